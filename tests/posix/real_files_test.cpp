@@ -1,0 +1,217 @@
+// The text files over the POSIX platform layer, against real files in a scratch folder that
+// plays drive C:.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/platform.h"
+#include "textfile/textfile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RealFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/textfile-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    scratch_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(scratch_);
+    fs::create_directories("work/E");
+    pendingIoResult = 0;
+    stdInputHandle = os::GetStdHandle(os::stdInputHandleId);
+    stdOutputHandle = os::GetStdHandle(os::stdOutputHandleId);
+    stdErrorHandle = os::GetStdHandle(os::stdErrorHandleId);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(scratch_);
+  }
+
+  static void Put(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string Get(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+  std::uint16_t OpenResult(const char* name, bool forWriting) {
+    pendingIoResult = 0;
+    AssignText(file_, name);
+    forWriting ? RewriteText(file_) : ResetText(file_);
+    return pendingIoResult;
+  }
+
+  fs::path scratch_;
+  fs::path previous_;
+  TextFile file_{};
+};
+
+TEST_F(RealFilesTest, ReadsAFileNamedInEveryFormOfDriveC) {
+  Put("work/E/f.in", "41\n");
+  for (const char* name :
+       {"C:\\work\\E\\f.in", "c:\\work\\E\\f.in", "\\work\\E\\f.in", "work\\E\\f.in",
+        "C:work\\E\\f.in", "C:/work/E/f.in", "C:\\x\\..\\work\\.\\E\\f.in"}) {
+    ASSERT_EQ(OpenResult(name, false), 0) << name;
+    std::int32_t value = 0;
+    ReadInteger(file_, value);
+    EXPECT_EQ(value, 41) << name;
+    CloseText(file_);
+    EXPECT_EQ(pendingIoResult, 0);
+  }
+}
+
+TEST_F(RealFilesTest, RefusalsGiveTheirNumbers) {
+  fs::create_directories("work/E/dir");
+  struct {
+    const char* name;
+    bool forWriting;
+    std::uint16_t number;
+  } cases[] = {
+      {"C:\\work\\E\\missing.in", false, 2},  {"C:\\work\\nofolder\\x.in", false, 3},
+      {"C:\\work\\nofolder\\x.out", true, 3}, {"C:\\work\\E\\dir", false, 5},
+      {"C:\\work\\E\\dir", true, 5},          {"D:\\work\\E\\f.in", false, 3},
+      {"\\\\server\\share\\f.in", false, 3},  {"C:\\work\\E\\missing.in\\x", false, 3},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OpenResult(c.name, c.forWriting), c.number) << c.name;
+    EXPECT_EQ(file_.mode, TextMode::Closed) << c.name;
+  }
+  EXPECT_FALSE(fs::exists("work/nofolder"));
+}
+
+TEST_F(RealFilesTest, ReadOnlyFileRefusesWritingToOrdinaryUsers) {
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "root may write any file; the process tests run this case as another user";
+  }
+  Put("work/E/ro.out", "7");
+  chmod("work/E/ro.out", 0444);
+  EXPECT_EQ(OpenResult("C:\\work\\E\\ro.out", true), 5);
+  EXPECT_EQ(Get("work/E/ro.out"), "7");
+}
+
+// Share mode 0: a file held open by another process cannot be opened, and one opened for
+// writing is not emptied while another holds it.
+TEST_F(RealFilesTest, FileHeldByAnotherProcessGives5AndStaysUnchanged) {
+  Put("work/E/held", "old bytes");
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(release[1]);
+    const os::SecurityAttributes inheritable{nullptr, true};
+    const os::Handle held = os::CreateFileA("C:\\work\\E\\held", os::genericRead, 0, &inheritable,
+                                            os::openExisting, 0x80, 0);
+    char byte = held == os::invalidHandle ? 'n' : 'y';
+    (void)!write(ready[1], &byte, 1);
+    (void)!read(release[0], &byte, 1);
+    _exit(0);
+  }
+  close(release[0]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'y');
+  EXPECT_EQ(OpenResult("C:\\work\\E\\held", false), 5);
+  EXPECT_EQ(OpenResult("C:\\work\\E\\held", true), 5);
+  EXPECT_EQ(Get("work/E/held"), "old bytes");
+  close(release[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(OpenResult("C:\\work\\E\\held", false), 0) << "free again once the holder is gone";
+}
+
+TEST_F(RealFilesTest, RewriteEmptiesALongerFileAndCloseWritesTheText) {
+  Put("work/E/r.out", "a much longer old content");
+  ASSERT_EQ(OpenResult("C:\\work\\E\\r.out", true), 0);
+  EXPECT_EQ(Get("work/E/r.out"), "") << "emptied at the open";
+  ShortText text{3, {'1', '2', '3'}};
+  WriteString(file_, text, 0);
+  WriteEnd(file_);
+  CloseText(file_);
+  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(Get("work/E/r.out"), "123");
+}
+
+TEST_F(RealFilesTest, FullDeviceGives101AtTheClose) {
+  fs::create_symlink("/dev/full", "work/E/full.out");
+  ASSERT_EQ(OpenResult("C:\\work\\E\\full.out", true), 0);
+  EXPECT_EQ(file_.flushHandler, &FlushBuffer) << "/dev/full is a character device";
+  ShortText text{1, {'9'}};
+  WriteString(file_, text, 0);
+  WriteEnd(file_);
+  EXPECT_EQ(pendingIoResult, writeFailed);
+}
+
+TEST_F(RealFilesTest, WriteFileReportsTheFailureCode) {
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  std::uint32_t written = 99;
+  EXPECT_FALSE(os::WriteFile(static_cast<os::Handle>(full), "ab", 2, &written));
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(os::GetLastError(), os::errorDiskFull);
+  close(full);
+}
+
+TEST_F(RealFilesTest, FileTypesAndCharacterDevices) {
+  Put("work/E/t", "x");
+  const int regular = open("work/E/t", O_RDONLY);
+  const int null = open("/dev/null", O_RDONLY);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  EXPECT_EQ(os::GetFileType(static_cast<os::Handle>(regular)), os::fileTypeDisk);
+  EXPECT_EQ(os::GetFileType(static_cast<os::Handle>(null)), os::fileTypeChar);
+  EXPECT_EQ(os::GetFileType(static_cast<os::Handle>(pipeEnds[0])), os::fileTypePipe);
+  EXPECT_EQ(os::GetFileType(os::invalidHandle), os::fileTypeUnknown);
+  EXPECT_TRUE(IsCharDevice(static_cast<os::Handle>(null)));
+  OsClose(static_cast<os::Handle>(null));
+  EXPECT_EQ(fcntl(null, F_GETFD), 0) << "a character device is never closed";
+  OsClose(static_cast<os::Handle>(regular));
+  EXPECT_EQ(fcntl(regular, F_GETFD), -1);
+  close(null);
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+}
+
+TEST_F(RealFilesTest, OpenedHandlesAreInheritable) {
+  Put("work/E/i", "1");
+  ASSERT_EQ(OpenResult("C:\\work\\E\\i", false), 0);
+  EXPECT_EQ(fcntl(static_cast<int>(file_.handle), F_GETFD) & FD_CLOEXEC, 0);
+  CloseText(file_);
+}
+
+TEST_F(RealFilesTest, ClosedStandardDescriptorsAreHeldByDevNullAtStart) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(STDIN_FILENO);
+    close(STDOUT_FILENO);
+    os::StartProcess();
+    struct stat in, out, null;
+    stat("/dev/null", &null);
+    const bool ok = fstat(STDIN_FILENO, &in) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
+                    in.st_rdev == null.st_rdev && out.st_rdev == null.st_rdev;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+// Reading layouts: blanks, line ends of every kind, byte 26, the end of the file, long runs,
+// re-opening, failed reads, and the exact reads the 256-byte buffer asks for.
+#include "tests/textfile/fixture.h"
+
+namespace {
+
+using ReadingTest = TextFileTest;
+
+std::int32_t Next(TextFile& file) {
+  std::int32_t value = -999;
+  ReadInteger(file, value);
+  return value;
+}
+
+TEST_F(ReadingTest, BlanksNulTabAndEmptyLinesBeforeANumberArePassedOver) {
+  OpenWith(file, std::string("\0\t\n\r\n  \t42", 10));
+  EXPECT_EQ(Next(file), 42);
+  EXPECT_EQ(pendingIoResult, 0);
+}
+
+TEST_F(ReadingTest, ReadEndLeavesThePositionOnTheSameLine) {
+  OpenWith(file, "1 2\n3\n");
+  EXPECT_EQ(Next(file), 1);
+  ReadEnd(file);
+  EXPECT_EQ(Next(file), 2);
+  ReadLineEnd(file);
+  EXPECT_EQ(Next(file), 3);
+}
+
+// Each row: the file, then the first number of each line after skipping line ends one by one.
+struct LineEndCase {
+  const char* name;
+  std::string bytes;
+};
+
+const LineEndCase lineEndCases[] = {
+    {"LineFeeds", "1 x\n2 y\n3"},
+    {"CarriageReturnLineFeeds", "1 x\r\n2 y\r\n3\r\n"},
+    {"LoneCarriageReturns", "1 x\r2 y\r3\r"},
+    {"Mixed", "1 x\r\n2 y\r3\n"},
+};
+
+class LineEndTest : public TextFileTest, public ::testing::WithParamInterface<LineEndCase> {};
+
+TEST_P(LineEndTest, EveryLineEndEndsOneLine) {
+  OpenWith(file, GetParam().bytes);
+  for (std::int32_t expected = 1; expected <= 3; ++expected) {
+    EXPECT_EQ(Next(file), expected);
+    ReadLineEnd(file);
+  }
+  EXPECT_EQ(Next(file), 0);
+  EXPECT_EQ(pendingIoResult, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, LineEndTest, ::testing::ValuesIn(lineEndCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReadingTest, LoneCarriageReturnIsABlankForReadInteger) {
+  OpenWith(file, "\r\r7");
+  EXPECT_EQ(Next(file), 7);
+}
+
+TEST_F(ReadingTest, CarriageReturnLineFeedSplitAcrossBufferFullsIsOneLineEnd) {
+  // The CR is byte 256, the last of the first buffer-full; its LF opens the second.
+  std::string bytes = std::string(255, 'a') + "\r\n" + "7\n8\n";
+  OpenWith(file, bytes);
+  ReadLineEnd(file);
+  EXPECT_EQ(Next(file), 7);
+  ReadLineEnd(file);
+  EXPECT_EQ(Next(file), 8);
+  EXPECT_EQ(ReadResults(), (std::vector<std::uint32_t>{256, 5}));
+}
+
+TEST_F(ReadingTest, ByteTwentySixEndsTheReadableTextUntilReopened) {
+  OpenWith(file,
+           "12\x1a"
+           "34\n5\n");
+  EXPECT_EQ(Next(file), 12);
+  EXPECT_EQ(Next(file), 0);
+  ReadLineEnd(file);
+  EXPECT_EQ(Next(file), 0);
+  EXPECT_EQ(pendingIoResult, 0);
+  ResetText(file);
+  EXPECT_EQ(Next(file), 12);
+}
+
+TEST_F(ReadingTest, ByteTwentySixStopsALineSkipInFrontOfIt) {
+  OpenWith(file, "1 abc\x1a\n2\n");
+  EXPECT_EQ(Next(file), 1);
+  ReadLineEnd(file);
+  ReadLineEnd(file);
+  EXPECT_EQ(Next(file), 0);
+  EXPECT_EQ(pendingIoResult, 0);
+}
+
+TEST_F(ReadingTest, ByteTwentySixAfterBlanksYieldsZero) {
+  OpenWith(file, "  \n \x1a 9");
+  EXPECT_EQ(Next(file), 0);
+  EXPECT_EQ(pendingIoResult, 0);
+}
+
+TEST_F(ReadingTest, NumberAtTheEndOfTheFileWithoutLineEnd) {
+  OpenWith(file, "5");
+  EXPECT_EQ(Next(file), 5);
+  ReadLineEnd(file);
+  EXPECT_EQ(pendingIoResult, 0);
+}
+
+TEST_F(ReadingTest, ReadsAfterTheEndAskTheSystemOnceMoreEachAndYieldZero) {
+  OpenWith(file, "5\n");
+  EXPECT_EQ(Next(file), 5);
+  ReadLineEnd(file);
+  EXPECT_EQ(ReadResults().size(), 1u);
+  EXPECT_EQ(Next(file), 0);
+  ReadLineEnd(file);
+  EXPECT_EQ(Next(file), 0);
+  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(ReadResults(), (std::vector<std::uint32_t>{2, 0, 0, 0}));
+}
+
+TEST_F(ReadingTest, EmptyFileAndBlankFileYieldZeroWithoutFailure) {
+  for (const std::string& bytes : {std::string(), std::string(" \r\n\t\n")}) {
+    OpenWith(file, bytes);
+    EXPECT_EQ(Next(file), 0);
+    ReadLineEnd(file);
+    EXPECT_EQ(pendingIoResult, 0);
+    CloseText(file);
+  }
+}
+
+TEST_F(ReadingTest, RunOf300DigitsIsSplitAt255Bytes) {
+  OpenWith(file, "1" + std::string(254, '0') + std::string(44, '0') + "3\n");
+  EXPECT_EQ(Next(file), 0);
+  EXPECT_EQ(pendingIoResult, invalidNumber);
+  pendingIoResult = 0;
+  EXPECT_EQ(Next(file), 3);  // the other 45 digits: 44 zeros and a 3
+  EXPECT_EQ(pendingIoResult, 0);
+}
+
+TEST_F(ReadingTest, RunOf300ZerosIsTwoZeros) {
+  OpenWith(file, std::string(300, '0') + " 8");
+  EXPECT_EQ(Next(file), 0);
+  EXPECT_EQ(Next(file), 0);
+  EXPECT_EQ(Next(file), 8);
+  EXPECT_EQ(pendingIoResult, 0);
+}
+
+TEST_F(ReadingTest, TokenCrossingABufferBoundaryIsGatheredWhole) {
+  OpenWith(file, std::string(254, ' ') + "1234 5");
+  EXPECT_EQ(Next(file), 1234);
+  EXPECT_EQ(Next(file), 5);
+}
+
+TEST_F(ReadingTest, ResetTextOnAnOpenFileReadsTheFirstNumberAgain) {
+  OpenWith(file, "11\n22\n");
+  EXPECT_EQ(Next(file), 11);
+  EXPECT_EQ(Next(file), 22);
+  ResetText(file);
+  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(Next(file), 11);
+  // One open more, one close of the first handle, and the bytes asked for again.
+  EXPECT_EQ(fake::CallsOf(fake::Call::createFile).size(), 2u);
+  EXPECT_EQ(fake::CallsOf(fake::Call::closeHandle).size(), 1u);
+  EXPECT_EQ(ReadResults(), (std::vector<std::uint32_t>{6, 6}));
+}
+
+// The refill happens as soon as the last buffered byte is taken, except after the LF that ends
+// a line skip: then only the next operation asks for more.
+TEST_F(ReadingTest, LineFeedAsLastBufferedByteAsksForNoRefill) {
+  OpenWith(file, std::string(255, 'a') + "\n");
+  ReadLineEnd(file);
+  EXPECT_EQ(ReadResults(), (std::vector<std::uint32_t>{256}));
+  CloseText(file);
+  EXPECT_EQ(ReadResults(), (std::vector<std::uint32_t>{256}));
+}
+
+TEST_F(ReadingTest, DigitAsLastBufferedByteRefillsAtOnce) {
+  OpenWith(file, std::string(255, ' ') + "7");
+  EXPECT_EQ(Next(file), 7);
+  EXPECT_EQ(ReadResults(), (std::vector<std::uint32_t>{256, 0}));
+}
+
+TEST_F(ReadingTest, ReadPatternOfASeriesOfStatements) {
+  // Three lines of 100 bytes: skipping line 1, then reading lines 2 and 3 number by number.
+  const std::string line1 = std::string(99, 'z') + "\n";
+  const std::string line2 = "17 " + std::string(96, ' ') + "\n";
+  const std::string line3 = "-4 8" + std::string(95, ' ') + "\n";
+  OpenWith(file, line1 + line2 + line3);
+  ReadLineEnd(file);
+  EXPECT_EQ(ReadResults(), (std::vector<std::uint32_t>{256}));
+  EXPECT_EQ(Next(file), 17);
+  ReadLineEnd(file);
+  EXPECT_EQ(Next(file), -4);  // line 3 begins at byte 201, in the first buffer-full
+  EXPECT_EQ(Next(file), 8);
+  EXPECT_EQ(ReadResults(), (std::vector<std::uint32_t>{256}));
+  ReadLineEnd(file);  // crosses into the second buffer-full and reaches the last LF
+  EXPECT_EQ(ReadResults(), (std::vector<std::uint32_t>{256, 44}));
+  EXPECT_EQ(Next(file), 0);
+  EXPECT_EQ(ReadResults(), (std::vector<std::uint32_t>{256, 44, 0}));
+}
+
+// Failed reads: the operating system's code is left; what was gathered is still converted.
+struct FailedReadCase {
+  const char* name;
+  std::string bytes;
+  int failingRead;
+  std::uint32_t error;
+  std::int32_t value;
+  std::uint16_t pending;
+};
+
+const FailedReadCase failedReadCases[] = {
+    {"FirstReadFails", "5\n", 1, os::errorAccessDenied, 0, 5},
+    {"ReadFaultMapsTo161", "5\n", 1, os::errorReadFault, 0, 161},
+    {"GatheredDigitsStillConvert", std::string(254, ' ') + "12" + "34", 2, os::errorReadFault, 12,
+     161},
+    {"BadGatheredTokenReplacesWith106", std::string(254, ' ') + "1a" + "34", 2, os::errorReadFault,
+     0, invalidNumber},
+    {"BrokenPipeIsTheEndOfTheFile", "5\n", 1, os::errorBrokenPipe, 0, 0},
+    {"BrokenPipeMidTokenEndsIt", std::string(254, ' ') + "12" + "34", 2, os::errorBrokenPipe, 12,
+     0},
+};
+
+class FailedReadTest : public TextFileTest, public ::testing::WithParamInterface<FailedReadCase> {};
+
+TEST_P(FailedReadTest, LeavesTheMappedCode) {
+  const FailedReadCase& c = GetParam();
+  OpenWith(file, c.bytes);
+  fake::Script({fake::Target::readFile, c.failingRead, false, c.error});
+  EXPECT_EQ(Next(file), c.value);
+  EXPECT_EQ(pendingIoResult, c.pending);
+  EXPECT_TRUE(fake::FaultHit());
+  EXPECT_EQ(file.bufferPos, file.bufferEnd) << "a failed read delivers no bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(FailedReads, FailedReadTest, ::testing::ValuesIn(failedReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReadingTest, FailedReadDuringLineSkipLeavesTheCode) {
+  OpenWith(file, std::string(300, 'a') + "\n9\n");
+  fake::Script({fake::Target::readFile, 2, false, os::errorReadFault});
+  ReadLineEnd(file);
+  EXPECT_EQ(pendingIoResult, 161);
+}
+
+}  // namespace

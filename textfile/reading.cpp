@@ -1,0 +1,200 @@
+// Free-format reading of integers and line ends out of the record's 256-byte buffer.
+//
+// The buffer is refilled by one read of at most 256 bytes exactly when the byte-by-byte rules
+// say: as soon as its last byte is taken (but not after the LF that ends a line skip), or at the
+// start of the next operation. The loops below take whole runs of bytes at a time and call the
+// refill at those same moments, so the reads the operating system sees are the same.
+#include <cstring>
+
+#include "textfile/textfile.h"
+
+namespace {
+
+constexpr std::uint8_t ctrlZ = 26;  // ends the readable text until the file is opened again
+constexpr std::uint8_t lineFeed = 10;
+constexpr std::uint8_t carriageReturn = 13;
+constexpr std::int32_t maxTokenLength = 255;
+
+bool IsBlank(std::uint8_t b) {
+  return b <= 32 && b != ctrlZ;
+}
+
+bool HasCurrentByte(const TextFile& file) {
+  return file.bufferPos < file.bufferEnd;
+}
+
+// The first position from `pos` on whose byte is 32 or below, or `end`.
+std::int32_t EndOfRun(const std::uint8_t* buffer, std::int32_t pos, std::int32_t end) {
+  while (pos < end && buffer[pos] > 32) {
+    ++pos;
+  }
+  return pos;
+}
+
+}  // namespace
+
+void FillBuffer(TextFile& file) {
+  file.bufferEnd = static_cast<std::int32_t>(
+      OsRead(file.handle, file.buffer, static_cast<std::uint32_t>(file.bufferSize)));
+  file.bufferPos = 0;
+}
+
+bool EnsureReadable(TextFile& file) {
+  if (pendingIoResult != 0) {
+    return false;
+  }
+  switch (file.mode) {
+    case TextMode::Reading:
+      if (file.bufferPos >= file.bufferEnd) {
+        file.inOutHandler(file);
+      }
+      return true;  // also at the end of the file, and when the refill failed
+    case TextMode::Writing:
+      pendingIoResult = fileNotOpenForInput;
+      return false;
+    default:
+      pendingIoResult = fileNotOpen;
+      return false;
+  }
+}
+
+bool TakeByte(TextFile& file, ShortText& text, std::int32_t maxLength) {
+  if (!HasCurrentByte(file) || file.buffer[file.bufferPos] == ctrlZ) {
+    return false;
+  }
+  if (text.length < maxLength && text.length < maxTokenLength) {
+    text.bytes[text.length++] = file.buffer[file.bufferPos];
+  }
+  if (++file.bufferPos >= file.bufferEnd) {
+    file.inOutHandler(file);
+  }
+  return true;
+}
+
+bool SkipBlanks(TextFile& file) {
+  if (!HasCurrentByte(file) || file.buffer[file.bufferPos] == ctrlZ) {
+    return false;
+  }
+  for (;;) {
+    std::int32_t pos = file.bufferPos;
+    const std::int32_t end = file.bufferEnd;
+    while (pos < end && IsBlank(file.buffer[pos])) {
+      ++pos;
+    }
+    file.bufferPos = pos;
+    if (pos < end) {
+      return true;  // a byte above 32, or a 26
+    }
+    file.inOutHandler(file);  // the last buffered byte was a blank and is taken
+    if (!HasCurrentByte(file)) {
+      return true;
+    }
+  }
+}
+
+void GatherToken(TextFile& file, ShortText& token, std::int32_t maxLength) {
+  const std::int32_t max = maxLength < maxTokenLength ? maxLength : maxTokenLength;
+  if (!TakeByte(file, token, max)) {
+    return;
+  }
+  while (token.length < max && HasCurrentByte(file)) {
+    const std::int32_t pos = file.bufferPos;
+    const std::int32_t end = file.bufferEnd;
+    const std::int32_t room = max - token.length;
+    const std::int32_t limit = end - pos < room ? end : pos + room;
+    const std::int32_t stop = EndOfRun(file.buffer, pos, limit);
+    std::memcpy(token.bytes + token.length, file.buffer + pos,
+                static_cast<std::size_t>(stop - pos));
+    token.length = static_cast<std::uint8_t>(token.length + (stop - pos));
+    file.bufferPos = stop;
+    if (stop < end) {
+      return;  // a blank or a 26 ends the token, or the token is full
+    }
+    file.inOutHandler(file);  // the last buffered byte is taken
+  }
+}
+
+void ReadInteger(TextFile& file, std::int32_t& target) {
+  target = 0;
+  if (!EnsureReadable(file)) {
+    return;
+  }
+  if (!SkipBlanks(file)) {
+    return;  // end of the file or a 26: 0, and no failure
+  }
+  if (!HasCurrentByte(file) || file.buffer[file.bufferPos] == ctrlZ) {
+    return;
+  }
+  std::int32_t value;
+  std::int32_t errorPosition;
+  const std::int32_t pos = file.bufferPos;
+  const std::int32_t stop = EndOfRun(file.buffer, pos, file.bufferEnd);
+  if (stop < file.bufferEnd && stop - pos <= maxTokenLength) {
+    // The whole token and the byte that ends it are in the buffer: convert it where it stands.
+    file.bufferPos = stop;
+    ParseInteger(file.buffer + pos, stop - pos, value, errorPosition);
+  } else {
+    ShortText token;
+    token.length = 0;
+    GatherToken(file, token, maxTokenLength);
+    ParseInteger(token.bytes, token.length, value, errorPosition);
+  }
+  target = value;
+  if (errorPosition != 0) {
+    pendingIoResult = invalidNumber;
+  }
+}
+
+// Reading files have no flushHandler, so this does nothing at all on them: the next read goes
+// on from the same place on the same line.
+void ReadEnd(TextFile& file) {
+  if (file.flushHandler != nullptr) {
+    file.flushHandler(file);
+  }
+}
+
+// Passes over the rest of the current line and its line end: LF, CR LF or a lone CR. A CR LF
+// split between two buffer-fulls is one line end; a 26 stops the skip in front of it.
+void ReadLineEnd(TextFile& file) {
+  if (!EnsureReadable(file)) {
+    return;
+  }
+  for (;;) {
+    const std::int32_t end = file.bufferEnd;
+    std::int32_t pos = file.bufferPos;
+    if (pos >= end) {
+      return;  // end of the file
+    }
+    std::uint8_t b = 0;
+    while (pos < end) {
+      b = file.buffer[pos];
+      if (b == lineFeed || b == carriageReturn || b == ctrlZ) {
+        break;
+      }
+      ++pos;
+    }
+    if (pos == end) {
+      file.bufferPos = end;
+      file.inOutHandler(file);  // the last buffered byte is taken
+      continue;
+    }
+    if (b == ctrlZ) {
+      file.bufferPos = pos;
+      return;
+    }
+    file.bufferPos = pos + 1;
+    if (b == lineFeed) {
+      return;  // no refill here: the next operation asks for one
+    }
+    if (file.bufferPos >= end) {
+      file.inOutHandler(file);
+      if (!HasCurrentByte(file)) {
+        return;
+      }
+    }
+    if (file.buffer[file.bufferPos] == lineFeed) {
+      ++file.bufferPos;
+    }
+    return;
+  }
+}

@@ -1,0 +1,105 @@
+// Text files: the TextFile record and every operation on it. A text-file operation never stops
+// the program and returns no status: it leaves its outcome in pendingIoResult, and the caller's
+// check turns a nonzero value into a run-time error.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+using Handle = os::Handle;
+inline constexpr Handle invalidHandle = os::invalidHandle;
+
+enum class TextMode : std::uint32_t {
+  Closed = 0xD7B0,
+  Reading = 0xD7B1,
+  Writing = 0xD7B2,
+  // any other value: the record was never bound
+};
+
+struct TextFile;
+using TextHandler = void (*)(TextFile& file);
+
+struct TextFile {
+  Handle handle;  // invalidHandle when there is none
+  TextMode mode;
+  std::int32_t bufferSize;   // 256
+  std::int32_t bufferPos;    // next byte to take (reading) or to fill (writing)
+  std::int32_t bufferEnd;    // valid bytes in the buffer (reading)
+  std::uint8_t* bufferRef;   // always the record's own buffer
+  TextHandler openHandler;   // obtains the handle and installs the three below
+  TextHandler inOutHandler;  // reading: refills the buffer; writing: hands the bytes over
+  TextHandler flushHandler;  // end of a statement; set only for output to a character device
+  TextHandler closeHandler;  // releases the handle
+  std::uint8_t userData[32];
+  char name[256];           // 0 to 255 bytes and a zero byte
+  std::uint8_t lineEnd[4];  // a length byte and up to three bytes
+  std::uint8_t buffer[256];
+};
+
+inline constexpr std::int32_t textBufferSize = 256;
+
+// A text of 0 to 255 bytes with its length in front.
+struct ShortText {
+  std::uint8_t length;
+  std::uint8_t bytes[255];
+};
+
+// The outcome of the last failed text-file operation; 0 when nothing is pending.
+extern std::uint16_t pendingIoResult;
+
+// Numbers left in pendingIoResult by the text-file operations themselves.
+inline constexpr std::uint16_t writeFailed = 101;
+inline constexpr std::uint16_t fileNotAssigned = 102;
+inline constexpr std::uint16_t fileNotOpen = 103;
+inline constexpr std::uint16_t fileNotOpenForInput = 104;
+inline constexpr std::uint16_t fileNotOpenForOutput = 105;
+inline constexpr std::uint16_t invalidNumber = 106;
+
+// The three standard handles, obtained at start-up. An empty name opens on one of them, and
+// CloseText never releases them.
+extern Handle stdInputHandle;
+extern Handle stdOutputHandle;
+extern Handle stdErrorHandle;
+
+// Binding, opening and closing.
+void AssignText(TextFile& file, const char* name);
+void ResetText(TextFile& file);
+void RewriteText(TextFile& file);
+void CloseText(TextFile& file);
+
+// Reading.
+void ReadInteger(TextFile& file, std::int32_t& target);
+void ReadEnd(TextFile& file);
+void ReadLineEnd(TextFile& file);
+
+// Output.
+void FormatDecimal(std::int32_t value, std::int32_t width, ShortText& destination,
+                   std::int32_t maxLength);
+void WriteString(TextFile& file, const ShortText& text, std::int32_t width);
+void WriteEnd(TextFile& file);
+void WriteLineEnd(TextFile& file);
+void FlushText(TextFile& file);
+
+// Inner operations, named because the handler slots and the run-time frame refer to them.
+void OpenInMode(TextFile& file, TextMode requested);
+void OpenTextHandle(TextFile& file);
+void FillBuffer(TextFile& file);
+void FlushBuffer(TextFile& file);
+void ReleaseTextHandle(TextFile& file);
+void OsOpen(TextFile& file, bool forWriting);
+std::uint32_t OsRead(Handle handle, std::uint8_t* bytes, std::uint32_t count);
+std::uint32_t OsWrite(Handle handle, const std::uint8_t* bytes, std::uint32_t count);
+void OsClose(Handle handle);
+bool IsCharDevice(Handle handle);
+void MapOsError(std::uint32_t code);
+bool EnsureReadable(TextFile& file);
+bool TakeByte(TextFile& file, ShortText& text, std::int32_t maxLength);
+bool SkipBlanks(TextFile& file);
+void GatherToken(TextFile& file, ShortText& token, std::int32_t maxLength);
+// Converts the bytes of a token; errorPosition is 0 when they are a number, otherwise the
+// 1-based position at which the conversion failed (and value is 0).
+void ParseInteger(const std::uint8_t* bytes, std::int32_t length, std::int32_t& value,
+                  std::int32_t& errorPosition);
+void WriteBytes(TextFile& file, const std::uint8_t* bytes, std::int32_t count);
+void WriteBlanks(TextFile& file, std::int32_t count);
