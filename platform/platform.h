@@ -71,6 +71,20 @@ void StartProcess();
 // report names the same addresses in every run of one binary.
 std::uintptr_t LinkTimeAddress(std::uintptr_t runTimeAddress);
 
+// Frames. The process entry calls the program body with an empty caller link, so the body's
+// frame is the last one any walk reaches. A frame holds the link to its caller's frame and the
+// code address at which its caller resumes.
+[[noreturn]] void CallWithEmptyCallerLink(void (*body)());
+
+struct FrameLinks {
+  std::uintptr_t returnAddress;
+  std::uintptr_t callerFrame;
+};
+
+// Reads the links of a frame that may be damaged: a bad frame faults, and the fault reaches the
+// filter like any other.
+FrameLinks ReadFrame(std::uintptr_t frame);
+
 // Faults. The filter sees the exception code and the faulting thread's registers; it may redirect
 // the thread to another function by changing `resumeAt` (which then receives `argument`).
 inline constexpr std::uint32_t statusAccessViolation = 0xC0000005u;

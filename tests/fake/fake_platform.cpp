@@ -328,3 +328,20 @@ std::uintptr_t LinkTimeAddress(std::uintptr_t runTimeAddress) {
 void SetUnhandledExceptionFilter(FaultFilter) {}
 
 }  // namespace os
+
+namespace os {
+
+void CallWithEmptyCallerLink(void (*body)()) {
+  body();
+  std::abort();
+}
+
+FrameLinks ReadFrame(std::uintptr_t frame) {
+  FrameLinks links;
+  std::memcpy(&links.callerFrame, reinterpret_cast<const void*>(frame), sizeof(std::uintptr_t));
+  std::memcpy(&links.returnAddress, reinterpret_cast<const void*>(frame + sizeof(std::uintptr_t)),
+              sizeof(std::uintptr_t));
+  return links;
+}
+
+}  // namespace os

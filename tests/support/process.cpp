@@ -1,0 +1,167 @@
+#include "tests/support/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace support {
+
+namespace {
+
+void Collect(int outFd, int errFd, std::string& out, std::string& err) {
+  std::vector<pollfd> fds;
+  if (outFd >= 0)
+    fds.push_back({outFd, POLLIN, 0});
+  fds.push_back({errFd, POLLIN, 0});
+  while (!fds.empty()) {
+    if (poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR)
+        continue;
+      break;
+    }
+    for (std::size_t i = 0; i < fds.size();) {
+      if (fds[i].revents == 0) {
+        ++i;
+        continue;
+      }
+      char chunk[4096];
+      const ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
+      if (got > 0) {
+        (fds[i].fd == errFd ? err : out).append(chunk, static_cast<std::size_t>(got));
+        ++i;
+      } else {
+        close(fds[i].fd);
+        fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+RunResult Run(const RunOptions& options) {
+  std::vector<std::string> argv;
+  if (!options.traceCalls.empty()) {
+    argv = {"strace", "-qq", "-e", "trace=" + options.traceCalls, "-o", options.traceFile};
+  }
+  argv.insert(argv.end(), options.argv.begin(), options.argv.end());
+
+  int errPipe[2];
+  int outPipe[2] = {-1, -1};
+  int master = -1;
+  int slave = -1;
+  if (pipe(errPipe) != 0)
+    std::abort();
+  if (options.output == Output::pipe && pipe(outPipe) != 0)
+    std::abort();
+  if (options.output == Output::terminal) {
+    termios raw{};
+    cfmakeraw(&raw);
+    if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0)
+      std::abort();
+  }
+  struct passwd* nobody = options.asOtherUser ? getpwnam("nobody") : nullptr;
+
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!options.directory.empty() && chdir(options.directory.c_str()) != 0)
+      _exit(126);
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, STDIN_FILENO);
+    switch (options.output) {
+      case Output::pipe:
+        dup2(outPipe[1], STDOUT_FILENO);
+        break;
+      case Output::terminal:
+        setsid();
+        dup2(slave, STDOUT_FILENO);
+        break;
+      case Output::closed:
+        close(STDOUT_FILENO);
+        break;
+      case Output::devFull:
+        dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
+        break;
+      case Output::file:
+        dup2(open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+        break;
+    }
+    dup2(errPipe[1], STDERR_FILENO);
+    for (int fd = 3; fd < 256; ++fd) close(fd);
+    if (nobody != nullptr) {
+      if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+        _exit(126);
+    }
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(errPipe[1]);
+  if (outPipe[1] >= 0)
+    close(outPipe[1]);
+  if (slave >= 0)
+    close(slave);
+
+  RunResult result;
+  Collect(options.output == Output::pipe ? outPipe[0] : master, errPipe[0], result.out, result.err);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) {
+    result.exitCode = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+  return result;
+}
+
+std::string MakeScratchDirectory() {
+  char pattern[] = "/tmp/dunmar-test-XXXXXX";
+  if (mkdtemp(pattern) == nullptr)
+    std::abort();
+  chmod(pattern, 0755);
+  return pattern;
+}
+
+void RemoveTree(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> TracedCalls(const std::string& traceFile, const std::string& call,
+                                     int fd) {
+  std::vector<std::string> lines;
+  std::istringstream log(ReadFile(traceFile));
+  const std::string prefix = call + "(" + std::to_string(fd) + ",";
+  for (std::string line; std::getline(log, line);) {
+    if (line.rfind(prefix, 0) == 0)
+      lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace support

@@ -1,0 +1,42 @@
+// Runs a program as a child process, with standard output as a pipe, a terminal, closed or
+// /dev/full, and collects what it wrote and how it ended.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace support {
+
+enum class Output { pipe, terminal, closed, devFull, file };
+
+struct RunOptions {
+  std::vector<std::string> argv;
+  std::string directory;  // the working directory; empty: the current one
+  Output output = Output::pipe;
+  std::string outputFile;  // for Output::file
+  // When set, the program runs under strace, which records these calls into `traceFile`.
+  std::string traceCalls;
+  std::string traceFile;
+  bool asOtherUser = false;  // run as the user "nobody" (the caller must be root)
+};
+
+struct RunResult {
+  int exitCode = -1;  // -1 when the program was ended by a signal
+  int signal = 0;
+  std::string out;  // standard output, for Output::pipe and Output::terminal
+  std::string err;  // standard error
+};
+
+RunResult Run(const RunOptions& options);
+
+// A fresh folder under /tmp, and its removal.
+std::string MakeScratchDirectory();
+void RemoveTree(const std::string& path);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+// The lines of a strace log that record calls of `call` on descriptor `fd`.
+std::vector<std::string> TracedCalls(const std::string& traceFile, const std::string& call, int fd);
+
+}  // namespace support
