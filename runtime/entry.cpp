@@ -1,7 +1,7 @@
 // The process entry.
 #include "runtime/runtime.h"
 
-void RunProgram(ProgramBody body) {
+void RunProgram(Body body) {
   os::StartProcess();
   os::SetUnhandledExceptionFilter(FilterFault);
   os::CallWithEmptyCallerLink(body);

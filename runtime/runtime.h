@@ -7,11 +7,11 @@
 #include "platform/platform.h"
 #include "textfile/textfile.h"
 
-using ProgramBody = void (*)();
+using Body = void (*)();
 
 // The process entry: registers the fault filter and calls the body once, with an empty caller
 // link. The body ends in EndProgram or in a run-time error, so this never returns.
-[[noreturn]] void RunProgram(ProgramBody body);
+[[noreturn]] void RunProgram(Body body);
 
 // The body's first call: the start-up steps of the three modules, in order.
 void StartProgram();

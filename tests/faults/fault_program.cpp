@@ -109,7 +109,7 @@ void ChainBody() {
 
 struct Choice {
   const char* name;
-  ProgramBody body;
+  Body body;
 };
 
 constexpr Choice choices[] = {

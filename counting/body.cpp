@@ -1,0 +1,101 @@
+// The program body: the counting passes over the segments of the input file, then the result
+// line. Every text-file operation but AssignText is followed at once by CheckIo; the first
+// failure ends the program with its run-time error, so the output file is touched only after
+// the input file is closed.
+#include "counting/body.h"
+
+#include "runtime/runtime.h"
+
+namespace {
+
+TextFile inputFile;
+TextFile outputFile;
+
+struct Segment {
+  std::int32_t first;
+  std::int32_t second;
+};
+
+// One segment line: the first endpoint, the second endpoint (the next number, wherever it
+// stands), and the rest of the line skipped. A step of the body, so that a failure is reported
+// in the body's frame.
+[[gnu::always_inline]] inline Segment ReadSegment() {
+  Segment segment;
+  ReadInteger(inputFile, segment.first);
+  CheckIo();
+  ReadEnd(inputFile);
+  CheckIo();
+  ReadInteger(inputFile, segment.second);
+  CheckIo();
+  ReadLineEnd(inputFile);
+  CheckIo();
+  return segment;
+}
+
+// First and second endpoints strictly in the same order, and the reference segment's first
+// endpoint below the other's second. Not symmetric.
+[[gnu::always_inline]] inline bool PairTest(Segment reference, Segment other) {
+  const bool sameOrder = (reference.first < other.first && reference.second < other.second) ||
+                         (reference.first > other.first && reference.second > other.second);
+  return sameOrder && reference.first < other.second;
+}
+
+}  // namespace
+
+void ProgramBody() {
+  StartProgram();
+
+  AssignText(inputFile, "C:\\work\\E\\dunmar.in");
+  ResetText(inputFile);
+  CheckIo();
+  std::int32_t segmentCount;
+  ReadInteger(inputFile, segmentCount);
+  CheckIo();
+  ReadLineEnd(inputFile);
+  CheckIo();
+
+  // The count of passing pairs continues at -2147483648 after 2147483647: it is kept unsigned
+  // and read as a signed 32-bit value. Pass and line numbers are 64-bit, so no loop counter can
+  // overflow whatever the count.
+  std::uint32_t matchCount = 0;
+  std::int64_t referenceLine = 2;
+  const std::int64_t lastPass = std::int64_t{segmentCount} - 1;
+  for (std::int64_t passNumber = 1; passNumber <= lastPass; ++passNumber) {
+    // Pass 1 goes on from line 2; every later pass starts at the top of the file again and
+    // skips the count line and the segments before its reference segment.
+    const std::int64_t linesToSkip = passNumber == 1 ? 0 : referenceLine - 1;
+    for (std::int64_t skipped = 0; skipped < linesToSkip; ++skipped) {
+      ReadLineEnd(inputFile);
+      CheckIo();
+    }
+    const Segment reference = ReadSegment();
+    for (std::int64_t otherIndex = passNumber + 1; otherIndex <= segmentCount; ++otherIndex) {
+      const Segment other = ReadSegment();
+      if (PairTest(reference, other)) {
+        ++matchCount;
+      }
+    }
+    ++referenceLine;
+    ResetText(inputFile);
+    CheckIo();
+  }
+  CloseText(inputFile);
+  CheckIo();
+
+  if (segmentCount == 2) {
+    matchCount = 0;
+  }
+  ShortText resultText;
+  FormatDecimal(static_cast<std::int32_t>(matchCount), -1, resultText, 255);
+  AssignText(outputFile, "C:\\work\\E\\dunmar.out");
+  RewriteText(outputFile);
+  CheckIo();
+  WriteString(outputFile, resultText, 0);
+  CheckIo();
+  WriteEnd(outputFile);
+  CheckIo();
+  CloseText(outputFile);
+  CheckIo();
+
+  EndProgram();
+}
