@@ -2,4 +2,6 @@
 #include "counting/body.h"
 #include "runtime/runtime.h"
 
-int main() { RunProgram(ProgramBody); }
+int main() {
+  RunProgram(ProgramBody);
+}

@@ -81,6 +81,10 @@ struct FrameLinks {
   std::uintptr_t callerFrame;
 };
 
+// The frame of the caller of the function that calls this: for a check that fails, the frame
+// of the function that made the check.
+[[gnu::noinline]] std::uintptr_t FrameOfCaller();
+
 // Reads the links of a frame that may be damaged: a bad frame faults, and the fault reaches the
 // filter like any other.
 FrameLinks ReadFrame(std::uintptr_t frame);

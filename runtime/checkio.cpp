@@ -4,9 +4,7 @@
 void CheckIoFailed() {
   const std::uint16_t number = pendingIoResult;
   pendingIoResult = 0;
-  // The caller resumes right behind its call of this function, and its frame is the one this
-  // function's own frame links to.
+  // The caller resumes right behind its call of this function.
   const auto resumeAddress = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
-  const auto ownFrame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  RunError(number, resumeAddress, os::ReadFrame(ownFrame).callerFrame);
+  RunError(number, resumeAddress, os::FrameOfCaller());
 }

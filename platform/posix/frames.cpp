@@ -18,6 +18,11 @@ void CallWithEmptyCallerLink(void (*body)()) {
   __builtin_unreachable();
 }
 
+std::uintptr_t FrameOfCaller() {
+  const auto own = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  return ReadFrame(ReadFrame(own).callerFrame).callerFrame;
+}
+
 __attribute__((no_sanitize("address", "undefined"))) FrameLinks ReadFrame(std::uintptr_t frame) {
   const volatile std::uintptr_t* links = reinterpret_cast<const volatile std::uintptr_t*>(frame);
   return FrameLinks{links[1], links[0]};

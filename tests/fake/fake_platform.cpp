@@ -336,6 +336,11 @@ void CallWithEmptyCallerLink(void (*body)()) {
   std::abort();
 }
 
+std::uintptr_t FrameOfCaller() {
+  const auto own = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  return ReadFrame(ReadFrame(own).callerFrame).callerFrame;
+}
+
 FrameLinks ReadFrame(std::uintptr_t frame) {
   FrameLinks links;
   std::memcpy(&links.callerFrame, reinterpret_cast<const void*>(frame), sizeof(std::uintptr_t));

@@ -2,6 +2,7 @@
 // child process with standard output as a pipe, a file, a terminal, closed or /dev/full.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 
@@ -15,9 +16,28 @@ using support::ParseReport;
 
 using support::RunResult;
 
+// The environment can point these tests at another build of the fault program:
+// DUNMAR_FAULT_PROGRAM names it and DUNMAR_LAUNCHER a program to start it with (such as wine).
+// Cases that watch the system calls or a terminal need the Linux build and skip otherwise.
+std::string Setting(const char* name, const char* otherwise) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : otherwise;
+}
+
+const std::string faultProgram = Setting("DUNMAR_FAULT_PROGRAM", FAULT_PROGRAM);
+const std::string launcher = Setting("DUNMAR_LAUNCHER", "");
+
+#define SKIP_UNLESS_NATIVE()                                          \
+  if (!launcher.empty()) {                                            \
+    GTEST_SKIP() << "watches Linux system calls or a Linux terminal"; \
+  }
+
 RunResult RunFault(std::vector<std::string> args, Output output = Output::pipe) {
   support::RunOptions options;
-  options.argv = {FAULT_PROGRAM};
+  if (!launcher.empty()) {
+    options.argv.push_back(launcher);
+  }
+  options.argv.push_back(faultProgram);
   options.argv.insert(options.argv.end(), args.begin(), args.end());
   options.output = output;
   return support::Run(options);
@@ -57,6 +77,7 @@ TEST(ReportTest, CleanRunWritesNothingAndExitsWithZero) {
 }
 
 TEST(ReportTest, Addr2lineNamesTheLineOfTheFailingCheck) {
+  SKIP_UNLESS_NATIVE();
   const RunResult run = RunFault({"pending", "2"});
   const support::Report report = ParseReport(run.out);
   ASSERT_TRUE(report.wellFormed);
@@ -84,6 +105,7 @@ TEST(ReportTest, Addr2lineNamesTheLineOfTheFailingCheck) {
 }
 
 TEST(ReportTest, ReportToAFileArrivesInOneWrite) {
+  SKIP_UNLESS_NATIVE();
   const std::string scratch = support::MakeScratchDirectory();
   support::RunOptions options;
   options.argv = {FAULT_PROGRAM, "pending", "106"};
@@ -103,6 +125,7 @@ TEST(ReportTest, ReportToAFileArrivesInOneWrite) {
 }
 
 TEST(ReportTest, ReportToATerminalArrivesLineByLine) {
+  SKIP_UNLESS_NATIVE();
   const std::string scratch = support::MakeScratchDirectory();
   support::RunOptions options;
   options.argv = {FAULT_PROGRAM, "pending", "2"};
@@ -152,6 +175,11 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultTest,
                          [](const auto& info) { return std::string(info.param.body); });
 
 TEST(FaultReportTest, EndlessRecursionIsStackOverflow202) {
+  if (!Setting("DUNMAR_UNDER_WINE", "").empty()) {
+    GTEST_SKIP() << "known Wine difference: Wine ends the process when the stack overflow "
+                    "leaves too little stack for the exception (\"virtual_setup_exception stack "
+                    "overflow\"), where Windows keeps the stack guaranteed at start for the filter";
+  }
   if (DUNMAR_SANITIZED) {
     GTEST_SKIP() << "under AddressSanitizer (see tests/CMakeLists.txt)";
   }
@@ -190,6 +218,13 @@ struct ChainCase {
 class ChainTest : public ::testing::TestWithParam<ChainCase> {};
 
 TEST_P(ChainTest, WalkStopsWhereTheRulesSay) {
+  if (GetParam().output == Output::terminal) {
+    SKIP_UNLESS_NATIVE();
+  }
+  if (*GetParam().damage != '\0' && !launcher.empty()) {
+    GTEST_SKIP() << "damages the chain of saved frame pointers, which only the Linux walk "
+                    "follows; on Windows frames are found by the system's unwinder";
+  }
   const RunResult run = RunFault({"chain", GetParam().depth, GetParam().damage}, GetParam().output);
   EXPECT_EQ(run.exitCode, 2) << "the exit code of the first error";
   EXPECT_EQ(run.err, "");
