@@ -61,6 +61,27 @@ void ParseInteger(const std::uint8_t* bytes, std::int32_t length, std::int32_t& 
     return;
   }
 
+  if (radix == 10 && length - p < 10) {
+    // Up to 10 decimal digits, the common case: no overflow is possible in 64 bits, so the
+    // limit is tested once at the end.
+    std::uint64_t acc = 0;
+    for (std::int32_t q = p; q <= length; ++q) {
+      const std::uint32_t digit = static_cast<std::uint32_t>(byteAt(q)) - '0';
+      if (digit > 9) {
+        value = 0;
+        errorPosition = q;
+        return;
+      }
+      acc = acc * 10 + digit;
+    }
+    if (acc <= (negative ? 2147483648u : 2147483647u)) {
+      const std::uint32_t pattern = static_cast<std::uint32_t>(acc);
+      value = static_cast<std::int32_t>(negative ? 0u - pattern : pattern);
+      errorPosition = 0;
+      return;
+    }
+    // Above the limit: the general loop below finds the digit at which it overflows.
+  }
   const std::uint64_t limit = radix != 10 ? 0xFFFFFFFFu : (negative ? 2147483648u : 2147483647u);
   std::uint64_t acc = 0;
   for (; p <= length; ++p) {
