@@ -331,9 +331,18 @@ void SetUnhandledExceptionFilter(FaultFilter) {}
 
 namespace os {
 
+// As on the real x86-64 platforms: the body saves an empty caller link, so a walk from the
+// body's frame ends there.
 void CallWithEmptyCallerLink(void (*body)()) {
-  body();
-  std::abort();
+  asm volatile(
+      "and $-16, %%rsp\n\t"
+      "xor %%ebp, %%ebp\n\t"
+      "call *%0\n\t"
+      "ud2"
+      :
+      : "r"(body)
+      : "memory");
+  __builtin_unreachable();
 }
 
 std::uintptr_t FrameOfCaller() {
