@@ -77,22 +77,15 @@ TEST_F(BackTraceTest, LoopAndDownwardLinkStopAfterTheirFrame) {
 }
 
 // A misaligned link that lies above is followed like any other: its two words are read where
-// they stand, here across the words of frames 2 and 3.
+// they stand, here from the halves of the words of frames 2 and 3, set up so that they read as
+// the return address 0x1234 and an empty caller link.
 TEST_F(BackTraceTest, MisalignedLinkIsReadWhereItStands) {
   Chain(6);
-  const std::uintptr_t misaligned = Frame(2) + 4;
-  Link(1, misaligned, 0x1001);
-  std::uintptr_t caller;
-  std::uintptr_t returnAddress;
-  std::memcpy(&caller, reinterpret_cast<const void*>(misaligned), sizeof caller);
-  std::memcpy(&returnAddress, reinterpret_cast<const void*>(misaligned + 8), sizeof returnAddress);
-  const std::string walked = Walk(Frame(0), false);
-  EXPECT_EQ(walked.substr(0, 2 * 13), Lines({0x1000, 0x1001}));
-  if (returnAddress != 0) {
-    EXPECT_EQ(walked.substr(2 * 13, 13), Lines({static_cast<std::uint32_t>(returnAddress)}));
-  } else {
-    EXPECT_EQ(walked.size(), 2u * 13);
-  }
+  Link(1, Frame(2) + 4, 0x1001);
+  frames[4] = 0;
+  frames[5] = std::uintptr_t{0x1234} << 32;
+  frames[6] = 0;
+  EXPECT_EQ(Walk(Frame(0), false), Lines({0x1000, 0x1001, 0x1234}));
 }
 
 TEST_F(BackTraceTest, DeepChainStopsAfter9LinesOnADeviceAnd257Otherwise) {
