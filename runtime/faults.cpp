@@ -1,6 +1,4 @@
 // Processor faults turned into run-time errors.
-#include <iterator>
-
 #include "runtime/runtime.h"
 
 namespace {

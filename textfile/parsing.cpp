@@ -20,10 +20,35 @@ std::uint32_t DigitValue(std::uint8_t b) {
   return 255;
 }
 
+// The common token: 1 to 10 decimal digits without sign or prefix, at most 2147483647,
+// converted in one tight loop. False for every other token, which the full rules below take.
+bool ConvertPlainDecimal(const std::uint8_t* bytes, std::int32_t length, std::int32_t& value) {
+  if (length > 10) {
+    return false;
+  }
+  std::uint64_t acc = 0;
+  for (std::int32_t i = 0; i < length; ++i) {
+    const std::uint32_t digit = static_cast<std::uint32_t>(bytes[i]) - '0';
+    if (digit > 9) {
+      return false;
+    }
+    acc = acc * 10 + digit;
+  }
+  if (length == 0 || acc > 2147483647u) {
+    return false;
+  }
+  value = static_cast<std::int32_t>(acc);
+  return true;
+}
+
 }  // namespace
 
 void ParseInteger(const std::uint8_t* bytes, std::int32_t length, std::int32_t& value,
                   std::int32_t& errorPosition) {
+  if (ConvertPlainDecimal(bytes, length, value)) {
+    errorPosition = 0;
+    return;
+  }
   // Positions are 1-based, as in the error position: byte p is bytes[p - 1].
   std::int32_t p = 1;
   bool negative = false;
@@ -61,27 +86,6 @@ void ParseInteger(const std::uint8_t* bytes, std::int32_t length, std::int32_t& 
     return;
   }
 
-  if (radix == 10 && length - p < 10) {
-    // Up to 10 decimal digits, the common case: no overflow is possible in 64 bits, so the
-    // limit is tested once at the end.
-    std::uint64_t acc = 0;
-    for (std::int32_t q = p; q <= length; ++q) {
-      const std::uint32_t digit = static_cast<std::uint32_t>(byteAt(q)) - '0';
-      if (digit > 9) {
-        value = 0;
-        errorPosition = q;
-        return;
-      }
-      acc = acc * 10 + digit;
-    }
-    if (acc <= (negative ? 2147483648u : 2147483647u)) {
-      const std::uint32_t pattern = static_cast<std::uint32_t>(acc);
-      value = static_cast<std::int32_t>(negative ? 0u - pattern : pattern);
-      errorPosition = 0;
-      return;
-    }
-    // Above the limit: the general loop below finds the digit at which it overflows.
-  }
   const std::uint64_t limit = radix != 10 ? 0xFFFFFFFFu : (negative ? 2147483648u : 2147483647u);
   std::uint64_t acc = 0;
   for (; p <= length; ++p) {

@@ -112,43 +112,11 @@ void GatherToken(TextFile& file, ShortText& token, std::int32_t maxLength) {
   }
 }
 
-namespace {
-
-// A plain decimal token of 1 to 10 digits up to 2147483647, the common case, converted in one
-// tight loop. False for anything else, which the general conversion then takes.
-bool ConvertShortDecimal(const std::uint8_t* bytes, std::int32_t length, std::int32_t& value) {
-  if (length > 10) {
-    return false;
-  }
-  std::uint64_t acc = 0;
-  for (std::int32_t i = 0; i < length; ++i) {
-    const std::uint32_t digit = static_cast<std::uint32_t>(bytes[i]) - '0';
-    if (digit > 9) {
-      return false;
-    }
-    acc = acc * 10 + digit;
-  }
-  if (acc > 2147483647u) {
-    return false;
-  }
-  value = static_cast<std::int32_t>(acc);
-  return true;
-}
-
-}  // namespace
-
 void ReadInteger(TextFile& file, std::int32_t& target) {
   target = 0;
   if (!EnsureReadable(file)) {
     return;
   }
-  // Blanks in front of the number, taken here while they stand in the buffer; the last one
-  // taken, or any other case, goes through the full rules.
-  std::int32_t pos = file.bufferPos;
-  while (pos + 1 < file.bufferEnd && IsBlank(file.buffer[pos])) {
-    ++pos;
-  }
-  file.bufferPos = pos;
   if (!SkipBlanks(file)) {
     return;  // end of the file or a 26: 0, and no failure
   }
@@ -156,15 +124,13 @@ void ReadInteger(TextFile& file, std::int32_t& target) {
     return;
   }
   std::int32_t value;
-  std::int32_t errorPosition = 0;
-  pos = file.bufferPos;
+  std::int32_t errorPosition;
+  const std::int32_t pos = file.bufferPos;
   const std::int32_t stop = EndOfRun(file.buffer, pos, file.bufferEnd);
   if (stop < file.bufferEnd && stop - pos <= maxTokenLength) {
     // The whole token and the byte that ends it are in the buffer: convert it where it stands.
     file.bufferPos = stop;
-    if (!ConvertShortDecimal(file.buffer + pos, stop - pos, value)) {
-      ParseInteger(file.buffer + pos, stop - pos, value, errorPosition);
-    }
+    ParseInteger(file.buffer + pos, stop - pos, value, errorPosition);
   } else {
     ShortText token;
     token.length = 0;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 
 namespace fake {
 
@@ -326,36 +325,5 @@ std::uintptr_t LinkTimeAddress(std::uintptr_t runTimeAddress) {
 }
 
 void SetUnhandledExceptionFilter(FaultFilter) {}
-
-}  // namespace os
-
-namespace os {
-
-// As on the real x86-64 platforms: the body saves an empty caller link, so a walk from the
-// body's frame ends there.
-void CallWithEmptyCallerLink(void (*body)()) {
-  asm volatile(
-      "and $-16, %%rsp\n\t"
-      "xor %%ebp, %%ebp\n\t"
-      "call *%0\n\t"
-      "ud2"
-      :
-      : "r"(body)
-      : "memory");
-  __builtin_unreachable();
-}
-
-std::uintptr_t FrameOfCaller() {
-  const auto own = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  return ReadFrame(ReadFrame(own).callerFrame).callerFrame;
-}
-
-FrameLinks ReadFrame(std::uintptr_t frame) {
-  FrameLinks links;
-  std::memcpy(&links.callerFrame, reinterpret_cast<const void*>(frame), sizeof(std::uintptr_t));
-  std::memcpy(&links.returnAddress, reinterpret_cast<const void*>(frame + sizeof(std::uintptr_t)),
-              sizeof(std::uintptr_t));
-  return links;
-}
 
 }  // namespace os

@@ -47,6 +47,13 @@ __attribute__((no_sanitize("undefined"))) void FaultWhilePendingBody() {
   EndProgram();
 }
 
+// A fault before the standard files are attached: the report has nowhere to go.
+__attribute__((no_sanitize("undefined"))) void FaultBeforeStartBody() {
+  chosenNumber = seven / zero;
+  StartProgram();
+  EndProgram();
+}
+
 void NullCallBody() {
   StartProgram();
   auto* nowhere = reinterpret_cast<void (*)()>(static_cast<std::uintptr_t>(zero));
@@ -116,7 +123,8 @@ constexpr Choice choices[] = {
     {"pending", PendingBody},    {"clean", CleanBody},
     {"divide", DivideBody},      {"pointer", PointerBody},
     {"recurse", RecurseBody},    {"fault-while-pending", FaultWhilePendingBody},
-    {"null-call", NullCallBody}, {"chain", ChainBody},
+    {"null-call", NullCallBody}, {"fault-before-start", FaultBeforeStartBody},
+    {"chain", ChainBody},
 };
 
 }  // namespace

@@ -69,13 +69,6 @@ INSTANTIATE_TEST_SUITE_P(Numbers, PendingCheckTest,
                            return "Number" + std::to_string(info.param.number);
                          });
 
-TEST(ReportTest, CleanRunWritesNothingAndExitsWithZero) {
-  const RunResult run = RunFault({"clean"});
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "");
-}
-
 TEST(ReportTest, Addr2lineNamesTheLineOfTheFailingCheck) {
   SKIP_UNLESS_NATIVE();
   const RunResult run = RunFault({"pending", "2"});
@@ -194,18 +187,36 @@ TEST(FaultReportTest, EndlessRecursionIsStackOverflow202) {
   EXPECT_EQ(report.backTrace.front(), report.backTrace.back());
 }
 
-TEST(FaultReportTest, NumberPendingAtTheFaultSuppressesTheWholeReport) {
-  const RunResult run = RunFault({"fault-while-pending"});
-  EXPECT_EQ(run.exitCode, 200);
+struct SilentCase {
+  const char* body;
+  int exitCode;
+};
+
+class SilentRunTest : public ::testing::TestWithParam<SilentCase> {};
+
+// Runs that end without a report: a clean run; a fault while a number is pending, which
+// blocks every write of the report; a fault at address 0, which names no place; and a fault
+// before the standard files are attached. The exit code still tells.
+TEST_P(SilentRunTest, NothingIsWrittenAndTheExitCodeTells) {
+  const RunResult run = RunFault({GetParam().body});
+  EXPECT_EQ(run.exitCode, GetParam().exitCode);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
 }
 
-TEST(FaultReportTest, FaultAtAddressZeroGivesNoReport) {
-  const RunResult run = RunFault({"null-call"});
-  EXPECT_EQ(run.exitCode, 216);
-  EXPECT_EQ(run.out, "");
-}
+INSTANTIATE_TEST_SUITE_P(Bodies, SilentRunTest,
+                         ::testing::Values(SilentCase{"clean", 0},
+                                           SilentCase{"fault-while-pending", 200},
+                                           SilentCase{"null-call", 216},
+                                           SilentCase{"fault-before-start", 200}),
+                         [](const auto& info) {
+                           std::string name = info.param.body;
+                           for (char& c : name) {
+                             if (c == '-')
+                               c = '_';
+                           }
+                           return name;
+                         });
 
 struct ChainCase {
   const char* name;
