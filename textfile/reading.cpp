@@ -16,10 +16,6 @@ constexpr std::uint8_t lineFeed = 10;
 constexpr std::uint8_t carriageReturn = 13;
 constexpr std::int32_t maxTokenLength = 255;
 
-bool IsBlank(std::uint8_t b) {
-  return b <= 32 && b != ctrlZ;
-}
-
 bool HasCurrentByte(const TextFile& file) {
   return file.bufferPos < file.bufferEnd;
 }
@@ -112,7 +108,7 @@ void GatherToken(TextFile& file, ShortText& token, std::int32_t maxLength) {
   }
 }
 
-void ReadInteger(TextFile& file, std::int32_t& target) {
+void ReadIntegerByRules(TextFile& file, std::int32_t& target) {
   target = 0;
   if (!EnsureReadable(file)) {
     return;
@@ -143,17 +139,9 @@ void ReadInteger(TextFile& file, std::int32_t& target) {
   }
 }
 
-// Reading files have no flushHandler, so this does nothing at all on them: the next read goes
-// on from the same place on the same line.
-void ReadEnd(TextFile& file) {
-  if (file.flushHandler != nullptr) {
-    file.flushHandler(file);
-  }
-}
-
 // Passes over the rest of the current line and its line end: LF, CR LF or a lone CR. A CR LF
 // split between two buffer-fulls is one line end; a 26 stops the skip in front of it.
-void ReadLineEnd(TextFile& file) {
+void ReadLineEndByRules(TextFile& file) {
   if (!EnsureReadable(file)) {
     return;
   }

@@ -1,6 +1,8 @@
-// Searches over the bytes of a buffer-full, 16 bytes at a time where they are there: the inner
-// loops of line skipping and of token gathering. Each returns the position of the first byte
-// from `pos` on that it looks for, or `end` when there is none before it.
+// Searches over the bytes of a buffer-full, 16 bytes at a time: the inner loops of line skipping
+// and of token gathering. Each returns the position of the first byte from `pos` on that it looks
+// for, or `end` when there is none before it. They read only bytes before `end`: the last
+// stretch of fewer than 16 bytes is looked at through the 16 bytes that end at `end`, with the
+// ones before `pos` left out of the mask.
 #pragma once
 
 #include <emmintrin.h>
@@ -9,46 +11,85 @@
 
 namespace scan {
 
+inline constexpr std::int32_t chunkSize = 16;
+
+inline __m128i LoadChunk(const std::uint8_t* bytes) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
+// Bit i set when byte i of the chunk is at most `limit`.
+inline std::uint32_t AtMost(__m128i chunk, std::uint8_t limit) {
+  const __m128i bound = _mm_set1_epi8(static_cast<char>(limit));
+  return static_cast<std::uint32_t>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, bound), chunk)));
+}
+
+// Bit i set when byte i of the chunk is a LF, a CR or a 26.
+inline std::uint32_t LineEndOrCtrlZ(__m128i chunk) {
+  const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(10)),
+                                                  _mm_cmpeq_epi8(chunk, _mm_set1_epi8(13))),
+                                     _mm_cmpeq_epi8(chunk, _mm_set1_epi8(26)));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(found));
+}
+
+// Bit i set when byte i of the chunk is a decimal digit.
+inline std::uint32_t Digits(__m128i chunk) {
+  const __m128i values = _mm_sub_epi8(chunk, _mm_set1_epi8('0'));
+  return static_cast<std::uint32_t>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values)));
+}
+
+// The mask `match` gives for the bytes from `pos` on, bit 0 for byte `pos`, over at most 16
+// bytes and none at or past `end`. Needs pos < end and end >= 16.
+template <typename Match>
+inline std::uint32_t MaskFrom(const std::uint8_t* bytes, std::int32_t pos, std::int32_t end,
+                              Match match) {
+  if (end - pos >= chunkSize) {
+    return match(LoadChunk(bytes + pos));
+  }
+  const std::int32_t start = end - chunkSize;
+  return match(LoadChunk(bytes + start)) >> (pos - start);
+}
+
+template <typename Match, typename ByteMatch>
+inline std::int32_t FindFirst(const std::uint8_t* bytes, std::int32_t pos, std::int32_t end,
+                              Match match, ByteMatch byteMatch) {
+  if (end < chunkSize) {
+    while (pos < end && !byteMatch(bytes[pos])) {
+      ++pos;
+    }
+    return pos;
+  }
+  for (; pos < end; pos += chunkSize) {
+    const std::uint32_t mask = MaskFrom(bytes, pos, end, match);
+    if (mask != 0) {
+      return pos + static_cast<std::int32_t>(__builtin_ctz(mask));
+    }
+  }
+  return end;
+}
+
 // The first byte that is a LF, a CR or a 26.
 inline std::int32_t FindLineEndOrCtrlZ(const std::uint8_t* bytes, std::int32_t pos,
                                        std::int32_t end) {
-  const __m128i lineFeed = _mm_set1_epi8(10);
-  const __m128i carriageReturn = _mm_set1_epi8(13);
-  const __m128i ctrlZ = _mm_set1_epi8(26);
-  for (; pos + 16 <= end; pos += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
-    const __m128i found = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(chunk, lineFeed), _mm_cmpeq_epi8(chunk, carriageReturn)),
-        _mm_cmpeq_epi8(chunk, ctrlZ));
-    const int mask = _mm_movemask_epi8(found);
-    if (mask != 0) {
-      return pos + __builtin_ctz(static_cast<unsigned>(mask));
-    }
-  }
-  for (; pos < end; ++pos) {
-    const std::uint8_t b = bytes[pos];
-    if (b == 10 || b == 13 || b == 26) {
-      break;
-    }
-  }
-  return pos;
+  return FindFirst(bytes, pos, end, LineEndOrCtrlZ,
+                   [](std::uint8_t b) { return b == 10 || b == 13 || b == 26; });
 }
 
 // The first byte that is 32 or below: a blank or a 26, which ends a token.
 inline std::int32_t FindByteAtMost32(const std::uint8_t* bytes, std::int32_t pos,
                                      std::int32_t end) {
-  const __m128i limit = _mm_set1_epi8(32);
-  for (; pos + 16 <= end; pos += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
-    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, limit), chunk));
-    if (mask != 0) {
-      return pos + __builtin_ctz(static_cast<unsigned>(mask));
-    }
-  }
-  while (pos < end && bytes[pos] > 32) {
-    ++pos;
-  }
-  return pos;
+  return FindFirst(
+      bytes, pos, end, [](__m128i chunk) { return AtMost(chunk, 32); },
+      [](std::uint8_t b) { return b <= 32; });
+}
+
+// The first byte that is 26 or below: every line end, a 26, and the rarer control bytes.
+inline std::int32_t FindByteAtMost26(const std::uint8_t* bytes, std::int32_t pos,
+                                     std::int32_t end) {
+  return FindFirst(
+      bytes, pos, end, [](__m128i chunk) { return AtMost(chunk, 26); },
+      [](std::uint8_t b) { return b <= 26; });
 }
 
 }  // namespace scan

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "textfile/fast_paths.h"
 
 using Handle = os::Handle;
 inline constexpr Handle invalidHandle = os::invalidHandle;
@@ -68,10 +69,58 @@ void ResetText(TextFile& file);
 void RewriteText(TextFile& file);
 void CloseText(TextFile& file);
 
-// Reading.
-void ReadInteger(TextFile& file, std::int32_t& target);
-void ReadEnd(TextFile& file);
-void ReadLineEnd(TextFile& file);
+// Reading. The common cases are finished inline, in the caller's loop; everything else goes to
+// the full rules.
+void ReadIntegerByRules(TextFile& file, std::int32_t& target);
+void ReadLineEndByRules(TextFile& file);
+
+inline bool ReadyForFastReading(const TextFile& file) {
+  return pendingIoResult == 0 && file.mode == TextMode::Reading;
+}
+
+inline bool IsBlank(std::uint8_t b) {
+  return b <= 32 && b != 26;
+}
+
+[[gnu::always_inline]] inline void ReadInteger(TextFile& file, std::int32_t& target) {
+  if (ReadyForFastReading(file)) {
+    std::int32_t pos = file.bufferPos;
+    const std::int32_t end = file.bufferEnd;
+    while (pos < end && IsBlank(file.buffer[pos])) {
+      ++pos;
+    }
+    std::int32_t value;
+    std::int32_t length = 0;
+    if (end - pos >= scan::chunkSize) {
+      length = fast::PlainDecimalToken(file.buffer + pos, value);
+    }
+    if (length != 0) {
+      file.bufferPos = pos + length;
+      target = value;
+      return;
+    }
+  }
+  ReadIntegerByRules(file, target);
+}
+
+// Reading files have no flushHandler, so this does nothing at all on them: the next read goes
+// on from the same place on the same line.
+inline void ReadEnd(TextFile& file) {
+  if (file.flushHandler != nullptr) {
+    file.flushHandler(file);
+  }
+}
+
+[[gnu::always_inline]] inline void ReadLineEnd(TextFile& file) {
+  if (ReadyForFastReading(file)) {
+    const std::int32_t next = fast::PastLineEnd(file.buffer, file.bufferPos, file.bufferEnd);
+    if (next != 0) {
+      file.bufferPos = next;
+      return;
+    }
+  }
+  ReadLineEndByRules(file);
+}
 
 // Output.
 void FormatDecimal(std::int32_t value, std::int32_t width, ShortText& destination,

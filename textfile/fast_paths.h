@@ -1,0 +1,77 @@
+// The common cases of ReadInteger and ReadLineEnd, inline in the caller.
+//
+// Each looks only at bytes already in the buffer and changes the record only when the whole
+// operation can be finished there without a refill: a plain decimal token with the byte that
+// ends it, or a line end. Anything else (a refill, a sign, a radix prefix, a 26, a CR at the
+// buffer's end, a pending failure, a record not open for reading) is left to the full rules in
+// reading.cpp, which start again from the record as it stood. Both ways give the same record,
+// the same target and the same reads.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "textfile/scan.h"
+
+namespace fast {
+
+// The value of eight decimal digits, one per byte, the first digit in the lowest byte: pairs of
+// digits first, then the four pairs with one multiplication each for the upper and lower ones.
+[[gnu::always_inline]] inline std::uint32_t EightDigitsValue(std::uint64_t digits) {
+  const std::uint64_t pairs = digits * 10 + (digits >> 8);  // 10 * d0 + d1 in bytes 0, 2, 4, 6
+  const std::uint64_t mask = 0x000000FF000000FF;
+  const std::uint64_t highPairs = (pairs & mask) * (100 + (std::uint64_t{1000000} << 32));
+  const std::uint64_t lowPairs = ((pairs >> 16) & mask) * (1 + (std::uint64_t{10000} << 32));
+  return static_cast<std::uint32_t>((highPairs + lowPairs) >> 32);
+}
+
+// The length of the token at `bytes` when it is 1 to 10 decimal digits ended by a byte of 32 or
+// below and its value is at most 2147483647, with that value in `value`; 0 for any other token.
+// 16 bytes from `bytes` on must be in the buffer, so that the token and its end are there.
+[[gnu::always_inline]] inline std::int32_t PlainDecimalToken(const std::uint8_t* bytes,
+                                                             std::int32_t& value) {
+  const std::uint32_t digitMask = scan::Digits(scan::LoadChunk(bytes));
+  const auto length = static_cast<std::int32_t>(__builtin_ctz(~digitMask));  // 0 to 16
+  if (length == 0 || length > 10 || bytes[length] > 32) {
+    return 0;
+  }
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  // Bytes past the token may borrow from the bytes above them, never from the digits below.
+  word -= 0x3030303030303030;
+  std::uint64_t result;
+  if (length < 8) {
+    result = EightDigitsValue(word << (8 * (8 - length)));  // leading zero digits
+  } else {
+    result = EightDigitsValue(word);
+    for (std::int32_t i = 8; i < length; ++i) {
+      result = result * 10 + (bytes[i] - '0');
+    }
+    if (result > 2147483647) {
+      return 0;
+    }
+  }
+  value = static_cast<std::int32_t>(result);
+  return length;
+}
+
+// The position just past the line end that ends the line at `pos`, when it is in the buffer: a
+// LF, or a CR with the byte after it there too (one more when that byte is a LF). 0 when the
+// line runs past the buffer, or a 26 or another byte below 27 comes first.
+[[gnu::always_inline]] inline std::int32_t PastLineEnd(const std::uint8_t* buffer, std::int32_t pos,
+                                                       std::int32_t end) {
+  const std::int32_t found =
+      pos < end && buffer[pos] <= 26 ? pos : scan::FindByteAtMost26(buffer, pos, end);
+  if (found == end) {
+    return 0;
+  }
+  if (buffer[found] == 10) {
+    return found + 1;
+  }
+  if (buffer[found] == 13 && found + 1 < end) {
+    return found + (buffer[found + 1] == 10 ? 2 : 1);
+  }
+  return 0;
+}
+
+}  // namespace fast
