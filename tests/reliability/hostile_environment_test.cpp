@@ -1,0 +1,200 @@
+// The built program in environments that work against it: an input that is a folder or a FIFO
+// whose writer goes away early, an output held by another run, sent to a full device or
+// read-only, standard output closed or full while the report is written, and two runs at once
+// in the same folder. Every case checks the exit code, the empty standard error, and that the
+// output file holds either the right result or exactly what it held before.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/report.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using support::Output;
+using support::RunResult;
+
+constexpr const char* earlierOutput = "earlier result\r\n";
+
+class HostileEnvironmentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive_ = support::MakeScratchDirectory();
+    fs::create_directories(folder());
+  }
+  void TearDown() override { support::RemoveTree(drive_); }
+
+  std::string folder() const { return drive_ + "/work/E"; }
+  std::string inputPath() const { return folder() + "/dunmar.in"; }
+  std::string outputPath() const { return folder() + "/dunmar.out"; }
+
+  RunResult RunProgram(Output output = Output::pipe, bool asOtherUser = false) const {
+    support::RunOptions options;
+    options.argv = {DUNMAR_BINARY};
+    options.directory = drive_;
+    options.output = output;
+    options.asOtherUser = asOtherUser;
+    return support::Run(options);
+  }
+
+  // A run that ended in run-time error `number` with its report, and left the output alone.
+  void ExpectFailedRun(const RunResult& run, int number) const {
+    EXPECT_EQ(run.exitCode, number);
+    EXPECT_EQ(run.err, "") << "nothing is ever written to standard error";
+    const support::Report report = support::ParseReport(run.out);
+    EXPECT_TRUE(report.wellFormed) << run.out;
+    EXPECT_EQ(report.number, number);
+    EXPECT_EQ(support::ReadFile(outputPath()), earlierOutput);
+  }
+
+  std::string drive_;
+};
+
+// Segment lines whose result is known: every later segment lies strictly above and to the
+// right of every earlier one, so each of the (count - 1) * count / 2 pairs passes.
+std::string RisingSegments(int count) {
+  std::string bytes = std::to_string(count) + "\n";
+  for (int i = 1; i <= count; ++i) {
+    bytes += std::to_string(1000000 + i) + " " + std::to_string(2000000 + i) + "\n";
+  }
+  return bytes;
+}
+
+TEST_F(HostileEnvironmentTest, InputThatIsAFolderFailsWithAccessDenied) {
+  fs::create_directory(inputPath());
+  support::WriteFile(outputPath(), earlierOutput);
+  ExpectFailedRun(RunProgram(), 5);
+}
+
+// The input is a FIFO; its writer puts a few bytes in and closes it before the program has
+// read what it needs. The program reads to the end of the file as from a regular file whose
+// bytes stop there. Each pass opens the input again, and every open of a FIFO is a new stream,
+// so the cases have a single pass: a count of at most 1.
+struct FifoCase {
+  const char* name;
+  const char* bytes;
+};
+
+class FifoInputTest : public HostileEnvironmentTest,
+                      public ::testing::WithParamInterface<FifoCase> {};
+
+TEST_P(FifoInputTest, WriterClosingEarlyIsTheEndOfTheFile) {
+  ASSERT_EQ(mkfifo(inputPath().c_str(), 0644), 0);
+  const std::string bytes = GetParam().bytes;
+  std::atomic<bool> finished = false;
+  std::atomic<bool> served = false;
+  std::thread writer([&] {
+    // Opening for writing succeeds once the program has the FIFO open for reading.
+    while (!finished) {
+      const int fd = open(inputPath().c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      served = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+      close(fd);
+      return;
+    }
+  });
+  const RunResult run = RunProgram();
+  finished = true;
+  writer.join();
+  EXPECT_TRUE(served);
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(support::ReadFile(outputPath()), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fifo, FifoInputTest,
+                         ::testing::Values(FifoCase{"NothingWritten", ""},
+                                           FifoCase{"CountWithoutLineEnd", "1"},
+                                           FifoCase{"PartOfASegment", "1\r\n7 "},
+                                           FifoCase{"CountZero", "0\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A run that holds the output file (here the test itself, with the same lock a run takes)
+// keeps the next run from writing it.
+TEST_F(HostileEnvironmentTest, OutputHeldByAnotherRunFailsWithAccessDenied) {
+  support::WriteFile(inputPath(), RisingSegments(3));
+  support::WriteFile(outputPath(), earlierOutput);
+  const int holder = open(outputPath().c_str(), O_RDWR);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  ExpectFailedRun(RunProgram(), 5);
+  close(holder);
+}
+
+TEST_F(HostileEnvironmentTest, OutputOnAFullDeviceFailsWithWriteFailed) {
+  support::WriteFile(inputPath(), RisingSegments(3));
+  fs::create_symlink("/dev/full", outputPath());
+  const RunResult run = RunProgram();
+  EXPECT_EQ(run.exitCode, 101);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(support::ParseReport(run.out).number, 101) << run.out;
+  EXPECT_TRUE(fs::is_symlink(outputPath()));
+}
+
+// Root may write any file, so as root the program runs as the user "nobody".
+TEST_F(HostileEnvironmentTest, ReadOnlyOutputFailsWithAccessDenied) {
+  const bool asOtherUser = geteuid() == 0;
+  support::WriteFile(inputPath(), RisingSegments(3));
+  support::WriteFile(outputPath(), earlierOutput);
+  ASSERT_EQ(chmod(outputPath().c_str(), 0444), 0);
+  ExpectFailedRun(RunProgram(Output::pipe, asOtherUser), 5);
+}
+
+// The report cannot be written at all: the exit code still carries the number, and the output
+// file is left as it was.
+TEST_F(HostileEnvironmentTest, LostReportStillEndsWithTheNumber) {
+  support::WriteFile(outputPath(), earlierOutput);
+  for (const Output output : {Output::closed, Output::devFull}) {
+    const RunResult run = RunProgram(output);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(support::ReadFile(outputPath()), earlierOutput);
+  }
+}
+
+// Two runs in the same folder at once: each either completes or finds the output held by the
+// other (5); the output file always holds the one right result, never a mix.
+TEST_F(HostileEnvironmentTest, TwoRunsAtOnceNeverMixTheirOutput) {
+  constexpr int count = 400;
+  support::WriteFile(inputPath(), RisingSegments(count));
+  const std::string expected = std::to_string((count - 1) * count / 2);
+  for (int round = 0; round < 5; ++round) {
+    fs::remove(outputPath());
+    RunResult runs[2];
+    std::thread first([&] { runs[0] = RunProgram(); });
+    std::thread second([&] { runs[1] = RunProgram(); });
+    first.join();
+    second.join();
+    int completed = 0;
+    for (const RunResult& run : runs) {
+      EXPECT_EQ(run.err, "");
+      if (run.exitCode == 0) {
+        ++completed;
+        EXPECT_EQ(run.out, "");
+      } else {
+        EXPECT_EQ(run.exitCode, 5);
+        EXPECT_EQ(support::ParseReport(run.out).number, 5) << run.out;
+      }
+    }
+    EXPECT_GE(completed, 1);
+    EXPECT_EQ(support::ReadFile(outputPath()), expected);
+  }
+}
+
+}  // namespace
