@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::uint8_t ctrlZ = 26;  // ends the readable text until the file is opened again
 constexpr std::uint8_t lineFeed = 10;
-constexpr std::uint8_t carriageReturn = 13;
 constexpr std::int32_t maxTokenLength = 255;
 
 bool HasCurrentByte(const TextFile& file) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/reliability/inputs.h"
 #include "tests/support/process.h"
 #include "tests/support/report.h"
 
@@ -61,16 +62,6 @@ class HostileEnvironmentTest : public ::testing::Test {
 
   std::string drive_;
 };
-
-// Segment lines whose result is known: every later segment lies strictly above and to the
-// right of every earlier one, so each of the (count - 1) * count / 2 pairs passes.
-std::string RisingSegments(int count) {
-  std::string bytes = std::to_string(count) + "\n";
-  for (int i = 1; i <= count; ++i) {
-    bytes += std::to_string(1000000 + i) + " " + std::to_string(2000000 + i) + "\n";
-  }
-  return bytes;
-}
 
 TEST_F(HostileEnvironmentTest, InputThatIsAFolderFailsWithAccessDenied) {
   fs::create_directory(inputPath());
@@ -128,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Fifo, FifoInputTest,
 // A run that holds the output file (here the test itself, with the same lock a run takes)
 // keeps the next run from writing it.
 TEST_F(HostileEnvironmentTest, OutputHeldByAnotherRunFailsWithAccessDenied) {
-  support::WriteFile(inputPath(), RisingSegments(3));
+  support::WriteFile(inputPath(), inputs::RisingSegments(3));
   support::WriteFile(outputPath(), earlierOutput);
   const int holder = open(outputPath().c_str(), O_RDWR);
   ASSERT_GE(holder, 0);
@@ -138,7 +129,7 @@ TEST_F(HostileEnvironmentTest, OutputHeldByAnotherRunFailsWithAccessDenied) {
 }
 
 TEST_F(HostileEnvironmentTest, OutputOnAFullDeviceFailsWithWriteFailed) {
-  support::WriteFile(inputPath(), RisingSegments(3));
+  support::WriteFile(inputPath(), inputs::RisingSegments(3));
   fs::create_symlink("/dev/full", outputPath());
   const RunResult run = RunProgram();
   EXPECT_EQ(run.exitCode, 101);
@@ -150,7 +141,7 @@ TEST_F(HostileEnvironmentTest, OutputOnAFullDeviceFailsWithWriteFailed) {
 // Root may write any file, so as root the program runs as the user "nobody".
 TEST_F(HostileEnvironmentTest, ReadOnlyOutputFailsWithAccessDenied) {
   const bool asOtherUser = geteuid() == 0;
-  support::WriteFile(inputPath(), RisingSegments(3));
+  support::WriteFile(inputPath(), inputs::RisingSegments(3));
   support::WriteFile(outputPath(), earlierOutput);
   ASSERT_EQ(chmod(outputPath().c_str(), 0444), 0);
   ExpectFailedRun(RunProgram(Output::pipe, asOtherUser), 5);
@@ -172,7 +163,7 @@ TEST_F(HostileEnvironmentTest, LostReportStillEndsWithTheNumber) {
 // other (5); the output file always holds the one right result, never a mix.
 TEST_F(HostileEnvironmentTest, TwoRunsAtOnceNeverMixTheirOutput) {
   constexpr int count = 400;
-  support::WriteFile(inputPath(), RisingSegments(count));
+  support::WriteFile(inputPath(), inputs::RisingSegments(count));
   const std::string expected = std::to_string((count - 1) * count / 2);
   for (int round = 0; round < 5; ++round) {
     fs::remove(outputPath());

@@ -103,6 +103,9 @@ RunResult Run(const RunOptions& options) {
       if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
         _exit(126);
     }
+    for (const std::string& setting : options.environment) {
+      putenv(const_cast<char*>(setting.c_str()));
+    }
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);

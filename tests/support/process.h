@@ -17,7 +17,8 @@ struct RunOptions {
   // When set, the program runs under strace, which records these calls into `traceFile`.
   std::string traceCalls;
   std::string traceFile;
-  bool asOtherUser = false;  // run as the user "nobody" (the caller must be root)
+  bool asOtherUser = false;              // run as the user "nobody" (the caller must be root)
+  std::vector<std::string> environment;  // "NAME=value" settings added for the program
 };
 
 struct RunResult {
