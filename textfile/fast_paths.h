@@ -15,8 +15,10 @@
 
 namespace fast {
 
-// The value of eight decimal digits, one per byte, the first digit in the lowest byte: pairs of
-// digits first, then the four pairs with one multiplication each for the upper and lower ones.
+// The value of eight decimal digits, one per byte, the first digit in the lowest byte. First
+// each even byte takes 10 times its digit plus the next one (four two-digit pairs, P0 to P3);
+// then two multiplications weight P0 and P2 by 1000000 and 100, and P1 and P3 by 10000 and 1,
+// so that the sum of all four lands in the upper 32 bits.
 [[gnu::always_inline]] inline std::uint32_t EightDigitsValue(std::uint64_t digits) {
   const std::uint64_t pairs = digits * 10 + (digits >> 8);  // 10 * d0 + d1 in bytes 0, 2, 4, 6
   const std::uint64_t mask = 0x000000FF000000FF;

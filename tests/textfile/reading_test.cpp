@@ -243,4 +243,52 @@ TEST_F(ReadingTest, FailedReadDuringLineSkipLeavesTheCode) {
   EXPECT_EQ(pendingIoResult, 161);
 }
 
+// The inline common cases must leave exactly what the full rules leave. The same text is read
+// both ways with every shift against the buffer's end (0 to 299 blanks in front), so each token
+// and line end falls at every distance from a refill: the same targets, pending numbers and
+// positions after every operation, and the same reads.
+TEST_F(ReadingTest, CommonCasesAgreeWithTheFullRulesAtEveryShift) {
+  const std::string text =
+      "12 -3 2147483647 2147483648 $1F 0000000001 99999999999\r\n7 8\r9\n"
+      "123456789 1234567890 12345678 x1 12a 9999999$ 1\x1a 5";
+  for (int shift = 0; shift < 300; ++shift) {
+    const std::string bytes = std::string(static_cast<std::size_t>(shift), ' ') + text;
+    fake::Reset();
+    TextFile other;
+    OpenWith(file, bytes, "C:\\a.txt");
+    OpenWith(other, bytes, "C:\\b.txt");
+    // Every token of a line, then its line end: "I" reads a number, "L" a line end.
+    const std::string steps =
+        "IIIIIIIL"
+        "IILIL"
+        "IIIIIIIIIL";
+    for (std::size_t step = 0; step < steps.size(); ++step) {
+      std::int32_t fast = -1;
+      std::int32_t rules = -1;
+      std::uint16_t fastPending;
+      if (steps[step] == 'L') {
+        ReadLineEnd(file);
+        fastPending = pendingIoResult;
+        pendingIoResult = 0;
+        ReadLineEndByRules(other);
+      } else {
+        ReadInteger(file, fast);
+        fastPending = pendingIoResult;
+        pendingIoResult = 0;
+        ReadIntegerByRules(other, rules);
+      }
+      ASSERT_EQ(fast, rules) << "shift " << shift << ", step " << step;
+      ASSERT_EQ(fastPending, pendingIoResult) << "shift " << shift << ", step " << step;
+      ASSERT_EQ(file.bufferPos, other.bufferPos) << "shift " << shift << ", step " << step;
+      ASSERT_EQ(file.bufferEnd, other.bufferEnd) << "shift " << shift << ", step " << step;
+      pendingIoResult = 0;
+    }
+    std::vector<std::uint32_t> reads[2];
+    for (const fake::CallRecord& read : fake::CallsOf(fake::Call::readFile)) {
+      reads[read.handle == file.handle ? 0 : 1].push_back(read.result);
+    }
+    ASSERT_EQ(reads[0], reads[1]) << "shift " << shift;
+  }
+}
+
 }  // namespace
