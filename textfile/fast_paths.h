@@ -37,18 +37,21 @@ namespace fast {
   if (length == 0 || length > 10 || bytes[length] > 32) {
     return 0;
   }
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
+  constexpr std::uint64_t zeros = 0x3030303030303030;  // "0" in every byte
+  std::uint64_t first;
+  std::memcpy(&first, bytes, sizeof first);
   // Bytes past the token may borrow from the bytes above them, never from the digits below.
-  word -= 0x3030303030303030;
+  first -= zeros;
   std::uint64_t result;
-  if (length < 8) {
-    result = EightDigitsValue(word << (8 * (8 - length)));  // leading zero digits
+  if (length <= 8) {
+    result = EightDigitsValue(first << (8 * (8 - length)));  // leading zero digits
   } else {
-    result = EightDigitsValue(word);
-    for (std::int32_t i = 8; i < length; ++i) {
-      result = result * 10 + (bytes[i] - '0');
-    }
+    // The last eight digits at once, and the one or two in front of them from `first`.
+    std::uint64_t last;
+    std::memcpy(&last, bytes + length - 8, sizeof last);
+    const std::uint64_t head =
+        length == 10 ? (first & 0xFF) * 10 + ((first >> 8) & 0xFF) : (first & 0xFF);
+    result = head * 100000000 + EightDigitsValue(last - zeros);
     if (result > 2147483647) {
       return 0;
     }

@@ -60,6 +60,14 @@ inline std::int32_t FindFirst(const std::uint8_t* bytes, std::int32_t pos, std::
     }
     return pos;
   }
+  // Two chunks at a time while there are 32 bytes: most lines and tokens end within them.
+  for (; end - pos >= 2 * chunkSize; pos += 2 * chunkSize) {
+    const std::uint32_t mask =
+        match(LoadChunk(bytes + pos)) | match(LoadChunk(bytes + pos + chunkSize)) << chunkSize;
+    if (mask != 0) {
+      return pos + static_cast<std::int32_t>(__builtin_ctz(mask));
+    }
+  }
   for (; pos < end; pos += chunkSize) {
     const std::uint32_t mask = MaskFrom(bytes, pos, end, match);
     if (mask != 0) {
