@@ -54,6 +54,20 @@ __attribute__((no_sanitize("undefined"))) void FaultBeforeStartBody() {
   EndProgram();
 }
 
+// The report's hand-over faults, inside the exit sequence: the process ends at once with the
+// first error's code, and the report is not started again.
+void FaultingHandOver(TextFile&) {
+  *reinterpret_cast<volatile int*>(static_cast<std::uintptr_t>(16 + zero)) = 1;
+}
+
+void FaultInReportBody() {
+  StartProgram();
+  reportOutput.inOutHandler = FaultingHandOver;
+  pendingIoResult = 2;
+  CheckIo();  // the failing check
+  EndProgram();
+}
+
 void NullCallBody() {
   StartProgram();
   auto* nowhere = reinterpret_cast<void (*)()>(static_cast<std::uintptr_t>(zero));
@@ -124,7 +138,7 @@ constexpr Choice choices[] = {
     {"divide", DivideBody},      {"pointer", PointerBody},
     {"recurse", RecurseBody},    {"fault-while-pending", FaultWhilePendingBody},
     {"null-call", NullCallBody}, {"fault-before-start", FaultBeforeStartBody},
-    {"chain", ChainBody},
+    {"chain", ChainBody},        {"fault-in-report", FaultInReportBody},
 };
 
 }  // namespace

@@ -195,8 +195,9 @@ struct SilentCase {
 class SilentRunTest : public ::testing::TestWithParam<SilentCase> {};
 
 // Runs that end without a report: a clean run; a fault while a number is pending, which
-// blocks every write of the report; a fault at address 0, which names no place; and a fault
-// before the standard files are attached. The exit code still tells.
+// blocks every write of the report; a fault at address 0, which names no place; a fault
+// before the standard files are attached; and a fault while the report is handed over, which
+// ends the exit sequence with the first error's code. The exit code still tells.
 TEST_P(SilentRunTest, NothingIsWrittenAndTheExitCodeTells) {
   const RunResult run = RunFault({GetParam().body});
   EXPECT_EQ(run.exitCode, GetParam().exitCode);
@@ -208,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(Bodies, SilentRunTest,
                          ::testing::Values(SilentCase{"clean", 0},
                                            SilentCase{"fault-while-pending", 200},
                                            SilentCase{"null-call", 216},
-                                           SilentCase{"fault-before-start", 200}),
+                                           SilentCase{"fault-before-start", 200},
+                                           SilentCase{"fault-in-report", 2}),
                          [](const auto& info) {
                            std::string name = info.param.body;
                            for (char& c : name) {
