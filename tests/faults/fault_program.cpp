@@ -64,7 +64,7 @@ void FaultInReportBody() {
   StartProgram();
   reportOutput.inOutHandler = FaultingHandOver;
   pendingIoResult = 2;
-  CheckIo();  // the failing check
+  CheckIo();  // fails, and the report's hand-over faults
   EndProgram();
 }
 
