@@ -27,6 +27,30 @@ namespace fast {
   return static_cast<std::uint32_t>((highPairs + lowPairs) >> 32);
 }
 
+// The first position from `pos` on whose byte is not a blank (32 or below, but not 26), or
+// `end`. Blanks before a token are few, so a byte at a time.
+[[gnu::always_inline]] inline std::int32_t PastBlanks(const std::uint8_t* buffer, std::int32_t pos,
+                                                      std::int32_t end) {
+  while (pos < end && buffer[pos] <= 32 && buffer[pos] != 26) {
+    ++pos;
+  }
+  return pos;
+}
+
+inline constexpr std::uint64_t zeroDigits = 0x3030303030303030;  // "0" in every byte
+
+// The value of 8 to 10 bytes that are known to be decimal digits: the last eight as one word,
+// and the one or two in front of them.
+[[gnu::always_inline]] inline std::uint64_t LongDigitsValue(const std::uint8_t* bytes,
+                                                            std::int32_t length) {
+  std::uint64_t last;
+  std::memcpy(&last, bytes + length - 8, sizeof last);
+  const std::uint64_t head = length == 10  ? (bytes[0] - '0') * 10 + (bytes[1] - '0')
+                             : length == 9 ? static_cast<std::uint32_t>(bytes[0] - '0')
+                                           : 0;
+  return head * 100000000 + EightDigitsValue(last - zeroDigits);
+}
+
 // The length of the token at `bytes` when it is 1 to 10 decimal digits ended by a byte of 32 or
 // below and its value is at most 2147483647, with that value in `value`; 0 for any other token.
 // 16 bytes from `bytes` on must be in the buffer, so that the token and its end are there.
@@ -37,21 +61,15 @@ namespace fast {
   if (length == 0 || length > 10 || bytes[length] > 32) {
     return 0;
   }
-  constexpr std::uint64_t zeros = 0x3030303030303030;  // "0" in every byte
-  std::uint64_t first;
-  std::memcpy(&first, bytes, sizeof first);
-  // Bytes past the token may borrow from the bytes above them, never from the digits below.
-  first -= zeros;
   std::uint64_t result;
-  if (length <= 8) {
-    result = EightDigitsValue(first << (8 * (8 - length)));  // leading zero digits
+  if (length < 8) {
+    std::uint64_t first;
+    std::memcpy(&first, bytes, sizeof first);
+    // Bytes past the token may borrow from the bytes above them, never from the digits below;
+    // the shift drops them and puts leading zero digits in front.
+    result = EightDigitsValue((first - zeroDigits) << (8 * (8 - length)));
   } else {
-    // The last eight digits at once, and the one or two in front of them from `first`.
-    std::uint64_t last;
-    std::memcpy(&last, bytes + length - 8, sizeof last);
-    const std::uint64_t head =
-        length == 10 ? (first & 0xFF) * 10 + ((first >> 8) & 0xFF) : (first & 0xFF);
-    result = head * 100000000 + EightDigitsValue(last - zeros);
+    result = LongDigitsValue(bytes, length);
     if (result > 2147483647) {
       return 0;
     }
@@ -62,11 +80,14 @@ namespace fast {
 
 // The position just past the line end that ends the line at `pos`, when it is in the buffer: a
 // LF, or a CR with the byte after it there too (one more when that byte is a LF). 0 when the
-// line runs past the buffer, or a 26 or another byte below 27 comes first.
+// line runs past the buffer or a 26 comes first. A LF right at `pos`, where a line end follows
+// the last number of a line, is taken without a search.
 [[gnu::always_inline]] inline std::int32_t PastLineEnd(const std::uint8_t* buffer, std::int32_t pos,
                                                        std::int32_t end) {
-  const std::int32_t found =
-      pos < end && buffer[pos] <= 26 ? pos : scan::FindByteAtMost26(buffer, pos, end);
+  if (pos < end && buffer[pos] == 10) {
+    return pos + 1;
+  }
+  const std::int32_t found = scan::FindLineEndOrCtrlZ(buffer, pos, end);
   if (found == end) {
     return 0;
   }

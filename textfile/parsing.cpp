@@ -4,8 +4,6 @@
 // "%" for 2, "&" for 8), then digits. Decimal tokens cover -2147483648 to 2147483647; in the
 // other radixes any 32-bit pattern can be written and is read as a signed value, and a minus
 // sign negates the pattern with wrap-around.
-#include <cstring>
-
 #include "textfile/textfile.h"
 
 namespace {
@@ -22,31 +20,14 @@ std::uint32_t DigitValue(std::uint8_t b) {
   return 255;
 }
 
-// True when all eight bytes of `word` are "0" to "9": no byte is below "0" and none is above
-// "9" (adding 0x46 carries into the top bit only from "9" + 1 on).
-bool AllDigits(std::uint64_t word) {
-  return (((word + 0x4646464646464646) | (word - 0x3030303030303030)) & 0x8080808080808080) == 0;
-}
-
 // The common token: 1 to 10 decimal digits without sign or prefix, at most 2147483647,
-// converted in one tight loop, the first eight digits of a long one at once. False for every
-// other token, which the full rules below take.
+// converted in one tight loop. False for every other token, which the full rules below take.
 bool ConvertPlainDecimal(const std::uint8_t* bytes, std::int32_t length, std::int32_t& value) {
   if (length == 0 || length > 10) {
     return false;
   }
   std::uint64_t acc = 0;
-  std::int32_t i = 0;
-  if (length >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    if (!AllDigits(word)) {
-      return false;
-    }
-    acc = fast::EightDigitsValue(word - 0x3030303030303030);
-    i = 8;
-  }
-  for (; i < length; ++i) {
+  for (std::int32_t i = 0; i < length; ++i) {
     const std::uint32_t digit = static_cast<std::uint32_t>(bytes[i]) - '0';
     if (digit > 9) {
       return false;

@@ -19,11 +19,6 @@ bool HasCurrentByte(const TextFile& file) {
   return file.bufferPos < file.bufferEnd;
 }
 
-// The first position from `pos` on whose byte is 32 or below, or `end`.
-std::int32_t EndOfRun(const std::uint8_t* buffer, std::int32_t pos, std::int32_t end) {
-  return scan::FindByteAtMost32(buffer, pos, end);
-}
-
 }  // namespace
 
 void FillBuffer(TextFile& file) {
@@ -69,11 +64,8 @@ bool SkipBlanks(TextFile& file) {
     return false;
   }
   for (;;) {
-    std::int32_t pos = file.bufferPos;
     const std::int32_t end = file.bufferEnd;
-    while (pos < end && IsBlank(file.buffer[pos])) {
-      ++pos;
-    }
+    const std::int32_t pos = fast::PastBlanks(file.buffer, file.bufferPos, end);
     file.bufferPos = pos;
     if (pos < end) {
       return true;  // a byte above 32, or a 26
@@ -95,7 +87,7 @@ void GatherToken(TextFile& file, ShortText& token, std::int32_t maxLength) {
     const std::int32_t end = file.bufferEnd;
     const std::int32_t room = max - token.length;
     const std::int32_t limit = end - pos < room ? end : pos + room;
-    const std::int32_t stop = EndOfRun(file.buffer, pos, limit);
+    const std::int32_t stop = scan::FindByteAtMost32(file.buffer, pos, limit);
     std::memcpy(token.bytes + token.length, file.buffer + pos,
                 static_cast<std::size_t>(stop - pos));
     token.length = static_cast<std::uint8_t>(token.length + (stop - pos));
@@ -121,7 +113,7 @@ void ReadIntegerByRules(TextFile& file, std::int32_t& target) {
   std::int32_t value;
   std::int32_t errorPosition;
   const std::int32_t pos = file.bufferPos;
-  const std::int32_t stop = EndOfRun(file.buffer, pos, file.bufferEnd);
+  const std::int32_t stop = scan::FindByteAtMost32(file.buffer, pos, file.bufferEnd);
   if (stop < file.bufferEnd && stop - pos <= maxTokenLength) {
     // The whole token and the byte that ends it are in the buffer: convert it where it stands.
     file.bufferPos = stop;

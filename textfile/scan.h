@@ -24,14 +24,6 @@ inline std::uint32_t AtMost(__m128i chunk, std::uint8_t limit) {
       _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, bound), chunk)));
 }
 
-// Bit i set when byte i of the chunk is a LF, a CR or a 26.
-inline std::uint32_t LineEndOrCtrlZ(__m128i chunk) {
-  const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(10)),
-                                                  _mm_cmpeq_epi8(chunk, _mm_set1_epi8(13))),
-                                     _mm_cmpeq_epi8(chunk, _mm_set1_epi8(26)));
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(found));
-}
-
 // Bit i set when byte i of the chunk is a decimal digit.
 inline std::uint32_t Digits(__m128i chunk) {
   const __m128i values = _mm_sub_epi8(chunk, _mm_set1_epi8('0'));
@@ -77,13 +69,6 @@ inline std::int32_t FindFirst(const std::uint8_t* bytes, std::int32_t pos, std::
   return end;
 }
 
-// The first byte that is a LF, a CR or a 26.
-inline std::int32_t FindLineEndOrCtrlZ(const std::uint8_t* bytes, std::int32_t pos,
-                                       std::int32_t end) {
-  return FindFirst(bytes, pos, end, LineEndOrCtrlZ,
-                   [](std::uint8_t b) { return b == 10 || b == 13 || b == 26; });
-}
-
 // The first byte that is 32 or below: a blank or a 26, which ends a token.
 inline std::int32_t FindByteAtMost32(const std::uint8_t* bytes, std::int32_t pos,
                                      std::int32_t end) {
@@ -92,12 +77,18 @@ inline std::int32_t FindByteAtMost32(const std::uint8_t* bytes, std::int32_t pos
       [](std::uint8_t b) { return b <= 32; });
 }
 
-// The first byte that is 26 or below: every line end, a 26, and the rarer control bytes.
-inline std::int32_t FindByteAtMost26(const std::uint8_t* bytes, std::int32_t pos,
-                                     std::int32_t end) {
-  return FindFirst(
-      bytes, pos, end, [](__m128i chunk) { return AtMost(chunk, 26); },
-      [](std::uint8_t b) { return b <= 26; });
+// The first byte that is a LF, a CR or a 26. The search stops at every byte of 26 or below (one
+// comparison per chunk); the rarer control bytes among them, a tab or a NUL, are passed over.
+inline std::int32_t FindLineEndOrCtrlZ(const std::uint8_t* bytes, std::int32_t pos,
+                                       std::int32_t end) {
+  for (;; ++pos) {
+    pos = FindFirst(
+        bytes, pos, end, [](__m128i chunk) { return AtMost(chunk, 26); },
+        [](std::uint8_t b) { return b <= 26; });
+    if (pos == end || bytes[pos] == 10 || bytes[pos] == 13 || bytes[pos] == 26) {
+      return pos;
+    }
+  }
 }
 
 }  // namespace scan

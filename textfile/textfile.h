@@ -78,17 +78,10 @@ inline bool ReadyForFastReading(const TextFile& file) {
   return pendingIoResult == 0 && file.mode == TextMode::Reading;
 }
 
-inline bool IsBlank(std::uint8_t b) {
-  return b <= 32 && b != 26;
-}
-
 [[gnu::always_inline]] inline void ReadInteger(TextFile& file, std::int32_t& target) {
   if (ReadyForFastReading(file)) {
-    std::int32_t pos = file.bufferPos;
     const std::int32_t end = file.bufferEnd;
-    while (pos < end && IsBlank(file.buffer[pos])) {
-      ++pos;
-    }
+    const std::int32_t pos = fast::PastBlanks(file.buffer, file.bufferPos, end);
     std::int32_t value;
     std::int32_t length = 0;
     if (end - pos >= scan::chunkSize) {

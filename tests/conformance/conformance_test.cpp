@@ -142,16 +142,11 @@ std::string Generate(unsigned seed, int count, std::string& expected) {
   return bytes;
 }
 
-const char* Setting(const char* name, const char* otherwise) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? value : otherwise;
-}
-
 class ConformanceTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ConformanceTest, RunsAsTheTableSays) {
   const Case& c = GetParam();
-  const std::string fixedDrive = Setting("DUNMAR_DRIVE_C", "");
+  const std::string fixedDrive = support::Setting("DUNMAR_DRIVE_C", "");
   const std::string drive = fixedDrive.empty() ? support::MakeScratchDirectory() : fixedDrive;
   support::RemoveTree(drive + "/work");
   const std::string folder = drive + "/work/E";
@@ -172,11 +167,11 @@ TEST_P(ConformanceTest, RunsAsTheTableSays) {
   }
 
   support::RunOptions options;
-  const std::string launcher = Setting("DUNMAR_LAUNCHER", "");
+  const std::string launcher = support::Setting("DUNMAR_LAUNCHER", "");
   if (!launcher.empty()) {
     options.argv.push_back(launcher);
   }
-  options.argv.push_back(Setting("DUNMAR_PROGRAM", DUNMAR_BINARY));
+  options.argv.push_back(support::Setting("DUNMAR_PROGRAM", DUNMAR_BINARY));
   options.directory = drive;
   const support::RunResult run = support::Run(options);
 

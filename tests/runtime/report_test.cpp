@@ -15,15 +15,11 @@ using support::Output;
 using support::ParseReport;
 
 using support::RunResult;
+using support::Setting;
 
 // The environment can point these tests at another build of the fault program:
 // DUNMAR_FAULT_PROGRAM names it and DUNMAR_LAUNCHER a program to start it with (such as wine).
 // Cases that watch the system calls or a terminal need the Linux build and skip otherwise.
-std::string Setting(const char* name, const char* otherwise) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? value : otherwise;
-}
-
 const std::string faultProgram = Setting("DUNMAR_FAULT_PROGRAM", FAULT_PROGRAM);
 const std::string launcher = Setting("DUNMAR_LAUNCHER", "");
 

@@ -131,6 +131,11 @@ RunResult Run(const RunOptions& options) {
   return result;
 }
 
+std::string Setting(const char* name, const char* otherwise) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : otherwise;
+}
+
 std::string MakeScratchDirectory() {
   char pattern[] = "/tmp/dunmar-test-XXXXXX";
   if (mkdtemp(pattern) == nullptr)

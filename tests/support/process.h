@@ -30,6 +30,10 @@ struct RunResult {
 
 RunResult Run(const RunOptions& options);
 
+// The value of the environment variable `name`, or `otherwise` when it is unset or empty: how
+// the process tests are pointed at another build (such as the Windows one under Wine).
+std::string Setting(const char* name, const char* otherwise);
+
 // A fresh folder under /tmp, and its removal.
 std::string MakeScratchDirectory();
 void RemoveTree(const std::string& path);

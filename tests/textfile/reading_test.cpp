@@ -38,6 +38,10 @@ const LineEndCase lineEndCases[] = {
     {"CarriageReturnLineFeeds", "1 x\r\n2 y\r\n3\r\n"},
     {"LoneCarriageReturns", "1 x\r2 y\r3\r"},
     {"Mixed", "1 x\r\n2 y\r3\n"},
+    // Tabs and other control bytes are passed over like any other byte of a skipped line.
+    {"ControlBytesInsideLines",
+     "1 a\tb\x01"
+     "c d\te f\tg h\x02i j\tk l\tm n\x03o p\tq\n2 \t\x01\n3"},
 };
 
 class LineEndTest : public TextFileTest, public ::testing::WithParamInterface<LineEndCase> {};
@@ -249,7 +253,7 @@ TEST_F(ReadingTest, FailedReadDuringLineSkipLeavesTheCode) {
 // positions after every operation, and the same reads.
 TEST_F(ReadingTest, CommonCasesAgreeWithTheFullRulesAtEveryShift) {
   const std::string text =
-      "12 -3 2147483647 2147483648 $1F 0000000001 99999999999\r\n7 8\r9\n"
+      "12 -3 2147483647 2147483648 $1F 0000000001 99999999999\r\n7 8 x\ty\x01z\r9\n"
       "123456789 1234567890 12345678 x1 12a 9999999$ 1\x1a 5";
   for (int shift = 0; shift < 300; ++shift) {
     const std::string bytes = std::string(static_cast<std::size_t>(shift), ' ') + text;
