@@ -39,17 +39,32 @@ namespace fast {
 
 inline constexpr std::uint64_t zeroDigits = 0x3030303030303030;  // "0" in every byte
 
-// The value of 8 to 10 bytes that are known to be decimal digits: the last eight as one word,
-// and the one or two in front of them.
-[[gnu::always_inline]] inline std::uint64_t LongDigitsValue(const std::uint8_t* bytes,
-                                                            std::int32_t length) {
+// The value of a token of 1 to 10 bytes that are known to be decimal digits and that ends at
+// least 8 bytes into the buffer: the last eight bytes as one word, the ones of them in front of
+// a shorter token made zero digits, and the one or two digits in front of a longer one. XOR
+// with "0" gives each digit's value without a borrow from the byte below it.
+[[gnu::always_inline]] inline std::uint64_t DigitsValue(const std::uint8_t* bytes,
+                                                        std::int32_t length) {
   std::uint64_t last;
   std::memcpy(&last, bytes + length - 8, sizeof last);
+  last ^= zeroDigits;
+  if (length < 8) {
+    return EightDigitsValue(last & (~std::uint64_t{0} << (8 * (8 - length))));
+  }
   const std::uint64_t head = length == 10  ? (bytes[0] - '0') * 10 + (bytes[1] - '0')
                              : length == 9 ? static_cast<std::uint32_t>(bytes[0] - '0')
                                            : 0;
-  return head * 100000000 + EightDigitsValue(last - zeroDigits);
+  return head * 100000000 + EightDigitsValue(last);
 }
+
+// Whether all eight bytes of `word` are decimal digits: each has 3 in its upper half, and adding
+// 6 leaves it there. A byte that carries into the one above it fails the first test itself.
+[[gnu::always_inline]] inline bool EightDigits(std::uint64_t word) {
+  const std::uint64_t upper = 0xF0F0F0F0F0F0F0F0;
+  return ((word & upper) | ((word + 0x0606060606060606) & upper) >> 4) == 0x3333333333333333;
+}
+
+inline constexpr std::int32_t maxPlainLength = 10;  // digits of 2147483647
 
 // The length of the token at `bytes` when it is 1 to 10 decimal digits ended by a byte of 32 or
 // below and its value is at most 2147483647, with that value in `value`; 0 for any other token.
@@ -58,21 +73,43 @@ inline constexpr std::uint64_t zeroDigits = 0x3030303030303030;  // "0" in every
                                                              std::int32_t& value) {
   const std::uint32_t digitMask = scan::Digits(scan::LoadChunk(bytes));
   const auto length = static_cast<std::int32_t>(__builtin_ctz(~digitMask));  // 0 to 16
-  if (length == 0 || length > 10 || bytes[length] > 32) {
+  if (length == 0 || length > maxPlainLength || bytes[length] > 32) {
     return 0;
   }
   std::uint64_t result;
   if (length < 8) {
+    // The eight bytes from the token on: the shift drops the ones past it and puts zero digits
+    // in front.
     std::uint64_t first;
     std::memcpy(&first, bytes, sizeof first);
-    // Bytes past the token may borrow from the bytes above them, never from the digits below;
-    // the shift drops them and puts leading zero digits in front.
-    result = EightDigitsValue((first - zeroDigits) << (8 * (8 - length)));
+    result = EightDigitsValue((first ^ zeroDigits) << (8 * (8 - length)));
   } else {
-    result = LongDigitsValue(bytes, length);
+    result = DigitsValue(bytes, length);
     if (result > 2147483647) {
       return 0;
     }
+  }
+  value = static_cast<std::int32_t>(result);
+  return length;
+}
+
+// The same for a token at `pos` within the last 16 bytes of a buffer-full of at least 24: the
+// digits are looked at through the 16 bytes that end at `end`, and the token and the byte that
+// ends it must both lie before `end`.
+[[gnu::always_inline]] inline std::int32_t PlainDecimalTokenNearEnd(const std::uint8_t* buffer,
+                                                                    std::int32_t pos,
+                                                                    std::int32_t end,
+                                                                    std::int32_t& value) {
+  const std::uint32_t digitMask =
+      scan::MaskFrom(buffer, pos, end, [](__m128i chunk) { return scan::Digits(chunk); });
+  const auto length = static_cast<std::int32_t>(__builtin_ctz(~digitMask));  // 0 to end - pos
+  const std::int32_t stop = pos + length;
+  if (length == 0 || length > maxPlainLength || stop >= end || buffer[stop] > 32) {
+    return 0;
+  }
+  const std::uint64_t result = DigitsValue(buffer + pos, length);
+  if (result > 2147483647) {
+    return 0;
   }
   value = static_cast<std::int32_t>(result);
   return length;
@@ -86,6 +123,17 @@ inline constexpr std::uint64_t zeroDigits = 0x3030303030303030;  // "0" in every
                                                        std::int32_t end) {
   if (pos < end && buffer[pos] == 10) {
     return pos + 1;
+  }
+  if (end - pos >= 2 * scan::chunkSize) {
+    // A skipped line of up to 32 bytes ended by a LF, looked at once. Bit 31 stands in when no
+    // byte is 26 or below: that byte is then no LF, and the search below takes over.
+    const std::uint32_t mask = scan::AtMost(scan::LoadChunk(buffer + pos), 26) |
+                               scan::AtMost(scan::LoadChunk(buffer + pos + scan::chunkSize), 26)
+                                   << scan::chunkSize;
+    const std::int32_t first = pos + static_cast<std::int32_t>(__builtin_ctz(mask | 1u << 31));
+    if (buffer[first] == 10) {
+      return first + 1;
+    }
   }
   const std::int32_t found = scan::FindLineEndOrCtrlZ(buffer, pos, end);
   if (found == end) {

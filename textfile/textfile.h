@@ -86,6 +86,8 @@ inline bool ReadyForFastReading(const TextFile& file) {
     std::int32_t length = 0;
     if (end - pos >= scan::chunkSize) {
       length = fast::PlainDecimalToken(file.buffer + pos, value);
+    } else if (pos < end && end >= scan::chunkSize + 8) {
+      length = fast::PlainDecimalTokenNearEnd(file.buffer, pos, end, value);
     }
     if (length != 0) {
       file.bufferPos = pos + length;
