@@ -4,6 +4,8 @@
 // "%" for 2, "&" for 8), then digits. Decimal tokens cover -2147483648 to 2147483647; in the
 // other radixes any 32-bit pattern can be written and is read as a signed value, and a minus
 // sign negates the pattern with wrap-around.
+#include <cstring>
+
 #include "textfile/textfile.h"
 
 namespace {
@@ -20,19 +22,34 @@ std::uint32_t DigitValue(std::uint8_t b) {
   return 255;
 }
 
-// The common token: 1 to 10 decimal digits without sign or prefix, at most 2147483647,
-// converted in one tight loop. False for every other token, which the full rules below take.
+// The common token: 1 to 10 decimal digits without sign or prefix, at most 2147483647; eight
+// digits or more are checked and converted eight at a time. False for every other token, which
+// the full rules below take.
 bool ConvertPlainDecimal(const std::uint8_t* bytes, std::int32_t length, std::int32_t& value) {
-  if (length == 0 || length > 10) {
+  if (length == 0 || length > fast::maxPlainLength) {
     return false;
   }
   std::uint64_t acc = 0;
-  for (std::int32_t i = 0; i < length; ++i) {
-    const std::uint32_t digit = static_cast<std::uint32_t>(bytes[i]) - '0';
-    if (digit > 9) {
+  if (length >= 8) {
+    std::uint64_t last;
+    std::memcpy(&last, bytes + length - 8, sizeof last);
+    for (std::int32_t i = 0; i < length - 8; ++i) {
+      if (static_cast<std::uint32_t>(bytes[i]) - '0' > 9) {
+        return false;
+      }
+    }
+    if (!fast::EightDigits(last)) {
       return false;
     }
-    acc = acc * 10 + digit;
+    acc = fast::DigitsValue(bytes, length);
+  } else {
+    for (std::int32_t i = 0; i < length; ++i) {
+      const std::uint32_t digit = static_cast<std::uint32_t>(bytes[i]) - '0';
+      if (digit > 9) {
+        return false;
+      }
+      acc = acc * 10 + digit;
+    }
   }
   if (acc > 2147483647u) {
     return false;

@@ -79,8 +79,12 @@ bool SkipBlanks(TextFile& file) {
 
 void GatherToken(TextFile& file, ShortText& token, std::int32_t maxLength) {
   const std::int32_t max = maxLength < maxTokenLength ? maxLength : maxTokenLength;
-  if (!TakeByte(file, token, max)) {
-    return;
+  // The first byte is taken whatever it is, 26 aside; when it is above 32 and there is room, the
+  // run below takes it along with the bytes behind it.
+  if (token.length >= max || !HasCurrentByte(file) || file.buffer[file.bufferPos] <= 32) {
+    if (!TakeByte(file, token, max)) {
+      return;
+    }
   }
   while (token.length < max && HasCurrentByte(file)) {
     const std::int32_t pos = file.bufferPos;

@@ -59,6 +59,12 @@ const TokenCase tokenCases[] = {
     {"ByteAbove127", "1\xE9", 0, false},
     {"LetterFirst", "abc", 0, false},
     {"DigitsThenLetters", "12abc", 0, false},
+    // Long tokens are checked eight bytes at a time: the bytes next to "0" and "9" must fail
+    // wherever they stand.
+    {"ColonInLastEight", "1234567:9", 0, false},
+    {"SlashInLastEight", "12/4567890", 0, false},
+    {"ColonLastOfEight", "1234567:", 0, false},
+    {"ColonInFront", ":23456789", 0, false},
     {"ManyLeadingZeros", std::string(254, '0') + "7", 7, true},
 };
 
@@ -90,7 +96,8 @@ TEST(ParseIntegerTest, ErrorPositionNamesTheFailingByte) {
   struct {
     const char* token;
     std::int32_t position;
-  } cases[] = {{"12abc", 3}, {"-", 2}, {"0x", 3}, {"$100000000", 10}, {"+-5", 2}, {"77", 0}};
+  } cases[] = {{"12abc", 3}, {"-", 2},  {"0x", 3},        {"$100000000", 10},
+               {"+-5", 2},   {"77", 0}, {"1234567:9", 8}, {"12/4567890", 3}};
   for (const auto& c : cases) {
     std::int32_t value = -1;
     std::int32_t position = -1;

@@ -155,6 +155,47 @@ TEST_F(ReadingTest, TokenCrossingABufferBoundaryIsGatheredWhole) {
   EXPECT_EQ(Next(file), 5);
 }
 
+// GatherToken takes its first byte whatever it is (26 aside), even into a full token, where it
+// is taken but not kept; then the bytes behind it up to the next byte of 32 or below.
+struct GatherCase {
+  const char* name;
+  std::string bytes;
+  std::string tokenBefore;
+  std::int32_t maxLength;
+  std::string tokenAfter;
+  std::int32_t positionAfter;
+};
+
+const GatherCase gatherCases[] = {
+    {"RunOfBytesAbove32", "ab c", "", 255, "ab", 2},
+    {"BlankFirst", " ab c", "", 255, " ab", 3},
+    {"TabFirst", "\tab c", "", 255, "\tab", 3},
+    {"TwoBlanksFirst", "  ab", "", 255, " ", 1},
+    {"CtrlZFirst",
+     "\x1a"
+     "ab",
+     "", 255, "", 0},
+    {"FullToken", "ab", "xy", 2, "xy", 1},
+    {"NoRoom", "ab", "", 0, "", 1},
+    {"RoomForOne", "abc", "", 1, "a", 1},
+};
+
+class GatherTest : public TextFileTest, public ::testing::WithParamInterface<GatherCase> {};
+
+TEST_P(GatherTest, TakesTheFirstByteThenTheRun) {
+  const GatherCase& c = GetParam();
+  TextFile file;
+  OpenWith(file, c.bytes);
+  ASSERT_TRUE(EnsureReadable(file));
+  ShortText token = Text(c.tokenBefore);
+  GatherToken(file, token, c.maxLength);
+  EXPECT_EQ(Bytes(token), c.tokenAfter);
+  EXPECT_EQ(file.bufferPos, c.positionAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gathering, GatherTest, ::testing::ValuesIn(gatherCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ReadingTest, ResetTextOnAnOpenFileReadsTheFirstNumberAgain) {
   OpenWith(file, "11\n22\n");
   EXPECT_EQ(Next(file), 11);
