@@ -114,20 +114,14 @@ void ReadIntegerByRules(TextFile& file, std::int32_t& target) {
   if (!HasCurrentByte(file) || file.buffer[file.bufferPos] == ctrlZ) {
     return;
   }
+  // Whole plain numbers are read inline; what comes here is mostly a token that a refill splits,
+  // so it is always gathered into a token of its own.
+  ShortText token;
+  token.length = 0;
+  GatherToken(file, token, maxTokenLength);
   std::int32_t value;
   std::int32_t errorPosition;
-  const std::int32_t pos = file.bufferPos;
-  const std::int32_t stop = scan::FindByteAtMost32(file.buffer, pos, file.bufferEnd);
-  if (stop < file.bufferEnd && stop - pos <= maxTokenLength) {
-    // The whole token and the byte that ends it are in the buffer: convert it where it stands.
-    file.bufferPos = stop;
-    ParseInteger(file.buffer + pos, stop - pos, value, errorPosition);
-  } else {
-    ShortText token;
-    token.length = 0;
-    GatherToken(file, token, maxTokenLength);
-    ParseInteger(token.bytes, token.length, value, errorPosition);
-  }
+  ParseInteger(token.bytes, token.length, value, errorPosition);
   target = value;
   if (errorPosition != 0) {
     pendingIoResult = invalidNumber;
