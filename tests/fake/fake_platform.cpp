@@ -178,11 +178,13 @@ Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t shareMo
   record.succeeded = false;
 
   std::uint32_t error = 0;
+  Handle failedHandle = invalidHandle;
   auto found = s.files.find(path);
   const bool inUse = std::any_of(s.open.begin(), s.open.end(),
                                  [&](const auto& entry) { return entry.second.name == path; });
   if (fake::Faulted(Call::createFile)) {
     error = s.fault.error;
+    failedHandle = s.fault.failedHandle;
   } else if (found != s.files.end() && found->second.isDirectory) {
     error = errorAccessDenied;
   } else if (inUse && shareMode == 0) {
@@ -192,8 +194,9 @@ Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t shareMo
   }
   if (error != 0) {
     s.lastError = error;
+    record.handle = failedHandle;
     s.calls.push_back(record);
-    return invalidHandle;
+    return failedHandle;
   }
   if (disposition == createAlways) {
     s.files[path] = fake::FileEntry{};

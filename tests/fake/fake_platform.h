@@ -40,6 +40,8 @@ struct Fault {
   std::uint32_t error = 0;  // the code GetLastError gives after the failure
   // For a write: accept this many bytes and report success instead of failing (a short write).
   std::int64_t acceptBytes = -1;
+  // For an open: the handle the failing call returns, the invalid handle or 0.
+  os::Handle failedHandle = os::invalidHandle;
 };
 
 inline constexpr os::Handle stdInput = 1;

@@ -195,6 +195,31 @@ TEST_F(StateMachineTest, MissingFileGives2AndLeavesTheRecordClosed) {
   EXPECT_EQ(file.handle, invalidHandle);
 }
 
+// An open that returns 0 has failed as much as one that returns the invalid handle: the error
+// it leaves is taken, and the 0 is never read from or closed.
+TEST_F(StateMachineTest, OpenReturningHandleZeroFails) {
+  for (const bool forWriting : {false, true}) {
+    fake::Reset();
+    pendingIoResult = 0;
+    fake::PutFile("C:\\in.txt", "7\n");
+    fake::Script({fake::Target::createFile, 1, false, os::errorAccessDenied, -1, 0});
+    AssignText(file, "C:\\in.txt");
+    if (forWriting) {
+      RewriteText(file);
+    } else {
+      ResetText(file);
+    }
+    EXPECT_EQ(pendingIoResult, 5) << "for writing: " << forWriting;
+    EXPECT_EQ(file.mode, TextMode::Closed);
+    pendingIoResult = 0;
+    CloseText(file);
+    EXPECT_EQ(pendingIoResult, fileNotOpen);
+    EXPECT_TRUE(fake::CallsOf(fake::Call::readFile).empty());
+    EXPECT_TRUE(fake::CallsOf(fake::Call::writeFile).empty());
+    EXPECT_TRUE(fake::CallsOf(fake::Call::closeHandle).empty());
+  }
+}
+
 TEST_F(StateMachineTest, DirectoryAndFileInUseAreRefused) {
   fake::PutDirectory("C:\\dir");
   AssignText(file, "C:\\dir");
