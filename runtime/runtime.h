@@ -29,8 +29,9 @@ void StartProgram();
 
 // Called after every text-file operation but AssignText; all a successful check costs is the
 // test. It is a macro, not an inline function, so that its code belongs to the caller's own
-// source line: the address a report names is then one that addr2line turns into the line of the
-// failing check, and the frame is the caller's. The empty statement behind the call keeps the
+// source line: the address a report names, just behind the call, is then one that addr2line -i
+// turns into the caller's line of the failing check or of the statement right after it, and the
+// frame is the caller's. The empty statement behind the call keeps the
 // compiler from turning it into a jump that would leave the caller's frame.
 #define CheckIo()                            \
   do {                                       \
