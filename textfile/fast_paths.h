@@ -39,10 +39,11 @@ namespace fast {
 
 inline constexpr std::uint64_t zeroDigits = 0x3030303030303030;  // "0" in every byte
 
-// The value of a token of 1 to 10 bytes that are known to be decimal digits and that ends at
-// least 8 bytes into the buffer: the last eight bytes as one word, the ones of them in front of
-// a shorter token made zero digits, and the one or two digits in front of a longer one. XOR
-// with "0" gives each digit's value without a borrow from the byte below it.
+// The value of a token of 1 to 10 bytes that are known to be decimal digits, read through the
+// eight bytes that end with its last one. They must all be readable: the token's own when it has
+// eight or more, bytes of the buffer in front of it otherwise. Those in front of a shorter token
+// become zero digits; a longer one adds its first one or two digits. XOR with "0" gives each
+// digit's value without a borrow from the byte below it.
 [[gnu::always_inline]] inline std::uint64_t DigitsValue(const std::uint8_t* bytes,
                                                         std::int32_t length) {
   std::uint64_t last;
