@@ -96,7 +96,8 @@ inline constexpr std::int32_t maxPlainLength = 10;  // digits of 2147483647
 
 // The same for a token at `pos` within the last 16 bytes of a buffer-full of at least 24: the
 // digits are looked at through the 16 bytes that end at `end`, and the token and the byte that
-// ends it must both lie before `end`.
+// ends it must both lie before `end`. It stays apart from the one above because one function
+// for both costs the common case about 8 instructions per number in tests it does not need.
 [[gnu::always_inline]] inline std::int32_t PlainDecimalTokenNearEnd(const std::uint8_t* buffer,
                                                                     std::int32_t pos,
                                                                     std::int32_t end,
@@ -128,9 +129,8 @@ inline constexpr std::int32_t maxPlainLength = 10;  // digits of 2147483647
   if (end - pos >= 2 * scan::chunkSize) {
     // A skipped line of up to 32 bytes ended by a LF, looked at once. Bit 31 stands in when no
     // byte is 26 or below: that byte is then no LF, and the search below takes over.
-    const std::uint32_t mask = scan::AtMost(scan::LoadChunk(buffer + pos), 26) |
-                               scan::AtMost(scan::LoadChunk(buffer + pos + scan::chunkSize), 26)
-                                   << scan::chunkSize;
+    const std::uint32_t mask =
+        scan::MaskOf32(buffer + pos, [](__m128i chunk) { return scan::LineEndCandidates(chunk); });
     const std::int32_t first = pos + static_cast<std::int32_t>(__builtin_ctz(mask | 1u << 31));
     if (buffer[first] == 10) {
       return first + 1;

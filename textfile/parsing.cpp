@@ -22,34 +22,29 @@ std::uint32_t DigitValue(std::uint8_t b) {
   return 255;
 }
 
-// The common token: 1 to 10 decimal digits without sign or prefix, at most 2147483647; eight
-// digits or more are checked and converted eight at a time. False for every other token, which
-// the full rules below take.
+// The common token: 1 to 10 decimal digits without sign or prefix, at most 2147483647. The
+// digits in front of the last eight are taken one at a time, the last eight of a long token
+// as one word. False for every other token, which the full rules below take.
 bool ConvertPlainDecimal(const std::uint8_t* bytes, std::int32_t length, std::int32_t& value) {
   if (length == 0 || length > fast::maxPlainLength) {
     return false;
   }
+  const std::int32_t single = length >= 8 ? length - 8 : length;
   std::uint64_t acc = 0;
+  for (std::int32_t i = 0; i < single; ++i) {
+    const std::uint32_t digit = static_cast<std::uint32_t>(bytes[i]) - '0';
+    if (digit > 9) {
+      return false;
+    }
+    acc = acc * 10 + digit;
+  }
   if (length >= 8) {
     std::uint64_t last;
-    std::memcpy(&last, bytes + length - 8, sizeof last);
-    for (std::int32_t i = 0; i < length - 8; ++i) {
-      if (static_cast<std::uint32_t>(bytes[i]) - '0' > 9) {
-        return false;
-      }
-    }
+    std::memcpy(&last, bytes + single, sizeof last);
     if (!fast::EightDigits(last)) {
       return false;
     }
-    acc = fast::DigitsValue(bytes, length);
-  } else {
-    for (std::int32_t i = 0; i < length; ++i) {
-      const std::uint32_t digit = static_cast<std::uint32_t>(bytes[i]) - '0';
-      if (digit > 9) {
-        return false;
-      }
-      acc = acc * 10 + digit;
-    }
+    acc = acc * 100000000 + fast::EightDigitsValue(last ^ fast::zeroDigits);
   }
   if (acc > 2147483647u) {
     return false;

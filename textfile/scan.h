@@ -31,6 +31,18 @@ inline std::uint32_t Digits(__m128i chunk) {
       _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values)));
 }
 
+// The mask `match` gives for the 32 bytes from `bytes` on, bit 0 for the first.
+template <typename Match>
+inline std::uint32_t MaskOf32(const std::uint8_t* bytes, Match match) {
+  return match(LoadChunk(bytes)) | match(LoadChunk(bytes + chunkSize)) << chunkSize;
+}
+
+// Bit i set when byte i of the chunk is 26 or below: where a line end search stops (a LF, a CR,
+// a 26, or a rarer control byte such as a tab, which the search then passes over).
+inline std::uint32_t LineEndCandidates(__m128i chunk) {
+  return AtMost(chunk, 26);
+}
+
 // The mask `match` gives for the bytes from `pos` on, bit 0 for byte `pos`, over at most 16
 // bytes and none at or past `end`. Needs pos < end and end >= 16.
 template <typename Match>
@@ -54,8 +66,7 @@ inline std::int32_t FindFirst(const std::uint8_t* bytes, std::int32_t pos, std::
   }
   // Two chunks at a time while there are 32 bytes: most lines and tokens end within them.
   for (; end - pos >= 2 * chunkSize; pos += 2 * chunkSize) {
-    const std::uint32_t mask =
-        match(LoadChunk(bytes + pos)) | match(LoadChunk(bytes + pos + chunkSize)) << chunkSize;
+    const std::uint32_t mask = MaskOf32(bytes + pos, match);
     if (mask != 0) {
       return pos + static_cast<std::int32_t>(__builtin_ctz(mask));
     }
@@ -83,7 +94,7 @@ inline std::int32_t FindLineEndOrCtrlZ(const std::uint8_t* bytes, std::int32_t p
                                        std::int32_t end) {
   for (;; ++pos) {
     pos = FindFirst(
-        bytes, pos, end, [](__m128i chunk) { return AtMost(chunk, 26); },
+        bytes, pos, end, [](__m128i chunk) { return LineEndCandidates(chunk); },
         [](std::uint8_t b) { return b <= 26; });
     if (pos == end || bytes[pos] == 10 || bytes[pos] == 13 || bytes[pos] == 26) {
       return pos;
