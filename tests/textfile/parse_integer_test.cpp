@@ -29,6 +29,24 @@ const TokenCase tokenCases[] = {
     {"ZeroX", "0x1F", 31, true},
     {"ZeroUpperX", "0X1F", 31, true},
     {"LowerHexDigits", "$ff", 255, true},
+    // Every letter digit in both cases, and the bytes on either side of each range.
+    {"UpperLetterDigits", "$ABCDEF", 0xABCDEF, true},
+    {"LowerLetterDigits", "0xabcdef", 0xABCDEF, true},
+    {"DollarA", "$A", 10, true},
+    {"DollarLowerA", "$a", 10, true},
+    {"ZeroXLowerA", "0xa", 10, true},
+    {"ZeroUpperXF", "0XF", 15, true},
+    {"LowerXMixedCase", "xFf", 255, true},
+    {"UpperXLetterFirst", "XaB", 0xAB, true},
+    {"NegatedLetterDigits", "-$Ea", -0xEA, true},
+    {"AllBitsLowerHex", "$ffffffff", -1, true},
+    {"ByteBelowUpperA", "$@", 0, false},
+    {"ByteAfterUpperF", "$G", 0, false},
+    {"ByteBelowLowerA", "$`", 0, false},
+    {"ByteAfterLowerF", "$1g", 0, false},
+    {"LetterDigitInBinary", "%A", 0, false},
+    {"LetterDigitInOctal", "&a", 0, false},
+    {"LetterDigitInDecimal", "A", 0, false},
     {"Binary", "%101", 5, true},
     {"Octal", "&17", 15, true},
     {"OctalEight", "&8", 0, false},
@@ -96,8 +114,9 @@ TEST(ParseIntegerTest, ErrorPositionNamesTheFailingByte) {
   struct {
     const char* token;
     std::int32_t position;
-  } cases[] = {{"12abc", 3}, {"-", 2},  {"0x", 3},        {"$100000000", 10},
-               {"+-5", 2},   {"77", 0}, {"1234567:9", 8}, {"12/4567890", 3}};
+  } cases[] = {{"12abc", 3}, {"-", 2},   {"0x", 3},          {"$100000000", 10}, {"+-5", 2},
+               {"77", 0},    {"", 1},    {"$", 2},           {"-$", 3},          {"+x", 3},
+               {"-0X", 4},   {"$aG", 3}, {"$FFFFFFFF0", 10}, {"1234567:9", 8},   {"12/4567890", 3}};
   for (const auto& c : cases) {
     std::int32_t value = -1;
     std::int32_t position = -1;

@@ -97,6 +97,50 @@ TEST_F(ReadingTest, ByteTwentySixStopsALineSkipInFrontOfIt) {
   EXPECT_EQ(pendingIoResult, 0);
 }
 
+// A 26 deep inside a skipped line of a longer file stops the skip there, wherever it falls
+// against the 16- and 32-byte steps of the search: the line after it is never reached. Each row
+// is the number of bytes of the line in front of the 26; the line is skipped once after its
+// first number and once whole.
+class CtrlZInSkippedLineTest : public TextFileTest, public ::testing::WithParamInterface<int> {
+ protected:
+  static std::string Line(int before) {
+    return std::string(static_cast<std::size_t>(before), 'a') + "\x1a" + std::string(40, 'b') +
+           "\n";
+  }
+  // After the skip nothing more can be read, no number and no line end, without failure,
+  // until the file is opened again.
+  void ExpectStoppedAtTheCtrlZ() {
+    ASSERT_LT(file.bufferPos, file.bufferEnd);
+    EXPECT_EQ(file.buffer[file.bufferPos], 26);
+    EXPECT_EQ(Next(file), 0);
+    ReadLineEnd(file);
+    EXPECT_EQ(Next(file), 0);
+    EXPECT_EQ(pendingIoResult, 0);
+    ResetText(file);
+    EXPECT_EQ(Next(file), 1);
+  }
+};
+
+TEST_P(CtrlZInSkippedLineTest, AfterANumber) {
+  OpenWith(file, "1 " + Line(GetParam()) + "2\n3\n");
+  EXPECT_EQ(Next(file), 1);
+  ReadLineEnd(file);
+  ExpectStoppedAtTheCtrlZ();
+}
+
+TEST_P(CtrlZInSkippedLineTest, WholeLine) {
+  OpenWith(file, "1\n" + Line(GetParam()) + "2\n3\n");
+  EXPECT_EQ(Next(file), 1);
+  ReadLineEnd(file);
+  ReadLineEnd(file);
+  ExpectStoppedAtTheCtrlZ();
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, CtrlZInSkippedLineTest,
+                         ::testing::Values(15, 16, 17, 20, 29, 30, 31, 32, 33, 47, 48, 63, 64, 100,
+                                           200, 251, 252, 253, 300),
+                         [](const auto& info) { return "Before" + std::to_string(info.param); });
+
 TEST_F(ReadingTest, ByteTwentySixAfterBlanksYieldsZero) {
   OpenWith(file, "  \n \x1a 9");
   EXPECT_EQ(Next(file), 0);
@@ -335,5 +379,88 @@ TEST_F(ReadingTest, CommonCasesAgreeWithTheFullRulesAtEveryShift) {
     ASSERT_EQ(reads[0], reads[1]) << "shift " << shift;
   }
 }
+
+// The bytes of the buffer past bufferEnd are left over and mean nothing. This refill fills them
+// with a chosen pattern, so that a step that looked at them would see a line feed, a blank, a
+// CR, a 26 or a digit there, right at bufferEnd or a byte further on.
+std::string stalePattern = "x";
+
+void FillBufferWithStaleBytesBehind(TextFile& file) {
+  FillBuffer(file);
+  for (std::size_t i = static_cast<std::size_t>(file.bufferEnd); i < sizeof file.buffer; ++i) {
+    file.buffer[i] = static_cast<std::uint8_t>(stalePattern[i % stalePattern.size()]);
+  }
+}
+
+struct StepOutcome {
+  std::int32_t value;
+  std::uint16_t pending;
+  std::int32_t bufferPos;
+  std::int32_t bufferEnd;
+  bool operator==(const StepOutcome&) const = default;
+};
+
+// Whatever the stale bytes are, every step gives the same target, pending number and position,
+// and the system sees the same reads. Each text is read at every distance from the end of the
+// last buffer-full (0 to 299 blanks in front); "I" reads a number, "L" a line end, and the last
+// steps of each row are past the end of the file.
+struct StaleCase {
+  const char* name;
+  std::string text;
+  std::string steps;
+};
+
+const StaleCase staleCases[] = {
+    {"LongLinesAndNumbers",
+     "7 abcdefghijklmnopqrstu\n12 34 5678901234\r\nxyzxyzxyzxyz 99\r42 abcdefghijklmnopqrstuvwxyz"
+     "\n1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30\r\n"
+     "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz\r8 12345\r\n",
+     "ILIILIIIL" + std::string(30, 'I') + "LLIIL" + "LI"},
+    {"LineWithoutEndAtTheEnd", "1\n2 abcdefghijklmnopqrstuvwxyz", "ILIL" + std::string("LI")},
+    {"LongLineWithoutEndAtTheEnd", "1\n2 abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz",
+     "ILIL" + std::string("LI")},
+    {"NumberAtTheEnd", "5 6\r\n77 12345", "IILII" + std::string("LI")},
+    {"LongNumberAtTheEnd", "5\n1234567890", "ILI" + std::string("LI")},
+    {"CarriageReturnAtTheEnd", "3 abcdefghijklmnopq\r", "IL" + std::string("LI")},
+};
+
+class StaleBytesTest : public TextFileTest, public ::testing::WithParamInterface<StaleCase> {};
+
+TEST_P(StaleBytesTest, StaleBytesPastTheBufferEndChangeNothing) {
+  const std::string& steps = GetParam().steps;
+  for (int shift = 0; shift < 300; ++shift) {
+    const std::string bytes = std::string(static_cast<std::size_t>(shift), ' ') + GetParam().text;
+    std::vector<StepOutcome> first;
+    std::vector<std::uint32_t> firstReads;
+    for (const char* stale :
+         {"x", "\n", " ", "\r", "\x1a", "7", "xy\n", "xy ", "xy\r", "xy\x1a", "xy7", "ab\n\n"}) {
+      fake::Reset();
+      stalePattern = stale;
+      OpenWith(file, bytes);
+      file.inOutHandler = FillBufferWithStaleBytesBehind;
+      std::vector<StepOutcome> outcomes;
+      for (const char step : steps) {
+        std::int32_t value = -1;
+        step == 'I' ? ReadInteger(file, value) : ReadLineEnd(file);
+        outcomes.push_back({value, pendingIoResult, file.bufferPos, file.bufferEnd});
+        pendingIoResult = 0;
+      }
+      if (first.empty()) {
+        first = outcomes;
+        firstReads = ReadResults();
+        continue;
+      }
+      for (std::size_t step = 0; step < steps.size(); ++step) {
+        ASSERT_EQ(outcomes[step], first[step]) << "stale bytes " << ::testing::PrintToString(stale)
+                                               << ", shift " << shift << ", step " << step;
+      }
+      ASSERT_EQ(ReadResults(), firstReads)
+          << "stale bytes " << ::testing::PrintToString(stale) << ", shift " << shift;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, StaleBytesTest, ::testing::ValuesIn(staleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

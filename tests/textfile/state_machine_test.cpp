@@ -186,6 +186,63 @@ TEST_F(StateMachineTest, WrongDirectionAndClosedRecordsRefuseAndZeroTheTarget) {
   }
 }
 
+// A reading step on a record open for writing refuses with 104 and leaves the output waiting
+// in the buffer exactly as it was: the close still hands over those bytes and no others.
+TEST_F(StateMachineTest, ReadingStepsOnAWritingRecordLeaveTheWaitingBytes) {
+  AssignText(file, "C:\\out.txt");
+  RewriteText(file);
+  const std::string waiting = "12 34\r\n5\n 6";
+  WriteString(file, Text(waiting), 0);
+  ASSERT_EQ(pendingIoResult, 0);
+  const auto expectUnchanged = [&](const char* step) {
+    EXPECT_EQ(pendingIoResult, fileNotOpenForInput) << step;
+    EXPECT_EQ(file.bufferPos, static_cast<std::int32_t>(waiting.size())) << step;
+    EXPECT_EQ(file.bufferEnd, 0) << step;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.buffer), waiting.size()), waiting)
+        << step;
+    pendingIoResult = 0;
+  };
+  std::int32_t target = 9;
+  ReadInteger(file, target);
+  EXPECT_EQ(target, 0);
+  expectUnchanged("ReadInteger");
+  ReadLineEnd(file);
+  expectUnchanged("ReadLineEnd");
+  EXPECT_TRUE(fake::CallsOf(fake::Call::writeFile).empty());
+  CloseText(file);
+  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(fake::FileBytes("C:\\out.txt"), waiting);
+}
+
+// A record written on a character device and then opened again for reading: the waiting output
+// reaches the device at the close, and the reading record has no flush handler, so ReadEnd
+// writes nothing.
+TEST_F(StateMachineTest, ReopeningAConsoleRecordForReadingDropsItsFlushHandler) {
+  fake::SetStdInput("31 32\n");
+  AssignText(file, "");
+  RewriteText(file);
+  ASSERT_EQ(file.flushHandler, &FlushBuffer);
+  WriteString(file, Text("ab"), 0);
+  ResetText(file);
+  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(fake::StdBytes(fake::stdOutput), "ab");
+  EXPECT_EQ(file.mode, TextMode::Reading);
+  EXPECT_EQ(file.handle, fake::stdInput);
+  EXPECT_EQ(file.inOutHandler, &FillBuffer);
+  EXPECT_EQ(file.flushHandler, nullptr);
+  std::int32_t value = 0;
+  ReadInteger(file, value);
+  EXPECT_EQ(value, 31);
+  ReadEnd(file);
+  ReadInteger(file, value);
+  EXPECT_EQ(value, 32);
+  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(WriteSizes(), (std::vector<std::uint32_t>{2})) << "only the close wrote";
+
+  RewriteText(file);  // and back to the console for writing: the flush handler returns
+  EXPECT_EQ(file.flushHandler, &FlushBuffer);
+}
+
 TEST_F(StateMachineTest, MissingFileGives2AndLeavesTheRecordClosed) {
   OpenWith(file, "1");
   fake::Reset();  // the file is gone; the record still holds its handle
