@@ -35,6 +35,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"C:\\work\\X\\..\\E\\dunmar.in", "./work/E/dunmar.in"},
                       PathCase{"C:\\..\\..\\etc\\passwd", "./etc/passwd"}, PathCase{"..\\a", "./a"},
                       PathCase{"C:\\a\\..\\..", "."}, PathCase{"C:\\", "."}, PathCase{"C:", "."},
+                      // Parts of one and two bytes that are neither "." nor "..".
+                      PathCase{"a", "./a"}, PathCase{"C:\\b\\c", "./b/c"},
+                      PathCase{"\\x\\.a", "./x/.a"}, PathCase{"\\x\\a.", "./x/a."},
+                      PathCase{"C:\\.a\\..\\b", "./b"}, PathCase{"C:\\a.\\.\\b", "./a./b"},
+                      PathCase{"..a\\...", "./..a/..."},
                       PathCase{"D:\\work\\E\\dunmar.in", nullptr}, PathCase{"d:x", nullptr},
                       PathCase{"\\\\server\\share\\f", nullptr},
                       PathCase{"//server/share/f", nullptr}),

@@ -2,6 +2,7 @@
 // plays drive C:.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +77,7 @@ TEST_F(RealFilesTest, ReadsAFileNamedInEveryFormOfDriveC) {
 
 TEST_F(RealFilesTest, RefusalsGiveTheirNumbers) {
   fs::create_directories("work/E/dir");
+  fs::create_symlink("/proc/self/exe", "work/E/running");
   struct {
     const char* name;
     bool forWriting;
@@ -85,6 +87,7 @@ TEST_F(RealFilesTest, RefusalsGiveTheirNumbers) {
       {"C:\\work\\nofolder\\x.out", true, 3}, {"C:\\work\\E\\dir", false, 5},
       {"C:\\work\\E\\dir", true, 5},          {"D:\\work\\E\\f.in", false, 3},
       {"\\\\server\\share\\f.in", false, 3},  {"C:\\work\\E\\missing.in\\x", false, 3},
+      {"C:\\work\\E\\running", true, 5},  // a running program: ETXTBSY, in use elsewhere
   };
   for (const auto& c : cases) {
     EXPECT_EQ(OpenResult(c.name, c.forWriting), c.number) << c.name;
@@ -167,6 +170,88 @@ TEST_F(RealFilesTest, WriteFileReportsTheFailureCode) {
   EXPECT_EQ(os::GetLastError(), os::errorDiskFull);
   close(full);
 }
+
+// A read that the system refuses is a failure with its code, asked once and never taken for the
+// end of the file: a folder (EISDIR), a descriptor that is not open (EBADF) and a terminal whose
+// other side has gone (EIO). Each is read first through the read service, then through a record
+// opened on a real file whose descriptor is then made to stand for the failing one. An alarm
+// ends the test if a read is retried for ever.
+struct FailingReadCase {
+  const char* name;
+  std::uint32_t code;     // what GetLastError gives
+  std::uint16_t pending;  // what the record's reading steps leave
+};
+
+class FailingReadTest : public RealFilesTest,
+                        public ::testing::WithParamInterface<FailingReadCase> {
+ protected:
+  void TearDown() override {
+    for (const int fd : opened_) {
+      close(fd);
+    }
+    RealFilesTest::TearDown();
+  }
+
+  // Makes descriptor `fd` one whose read fails as the case says.
+  void MakeReadFail(int fd) {
+    const std::string name = GetParam().name;
+    if (name == "NotOpen") {
+      close(fd);
+      return;
+    }
+    int failing = -1;
+    if (name == "Folder") {
+      failing = open("work/E", O_RDONLY | O_DIRECTORY);
+    } else {
+      int slave = -1;
+      ASSERT_EQ(openpty(&failing, &slave, nullptr, nullptr, nullptr), 0);
+      close(slave);
+    }
+    ASSERT_GE(failing, 0);
+    ASSERT_EQ(dup2(failing, fd), fd);
+    opened_.push_back(failing);
+  }
+
+  std::vector<int> opened_;
+};
+
+TEST_P(FailingReadTest, ReadServiceFailsWithTheCode) {
+  const int fd = open("/dev/null", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  MakeReadFail(fd);
+  char bytes[256];
+  std::uint32_t countRead = 99;
+  alarm(10);
+  const bool succeeded = os::ReadFile(static_cast<os::Handle>(fd), bytes, 256, &countRead);
+  alarm(0);
+  EXPECT_FALSE(succeeded);
+  EXPECT_EQ(countRead, 0u);
+  EXPECT_EQ(os::GetLastError(), GetParam().code);
+  close(fd);
+}
+
+TEST_P(FailingReadTest, ReadingStepsLeaveTheNumber) {
+  Put("work/E/f.in", "41 42\n43\n");
+  ASSERT_EQ(OpenResult("C:\\work\\E\\f.in", false), 0);
+  MakeReadFail(static_cast<int>(file_.handle));
+  alarm(10);
+  std::int32_t value = 7;
+  ReadInteger(file_, value);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(pendingIoResult, GetParam().pending) << "ReadInteger";
+  pendingIoResult = 0;
+  ReadLineEnd(file_);
+  EXPECT_EQ(pendingIoResult, GetParam().pending) << "ReadLineEnd";
+  alarm(0);
+  pendingIoResult = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, FailingReadTest,
+                         ::testing::Values(FailingReadCase{"Folder", os::errorAccessDenied, 5},
+                                           FailingReadCase{"NotOpen", os::errorInvalidHandle, 6},
+                                           FailingReadCase{"TerminalGone", os::errorReadFault,
+                                                           161}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RealFilesTest, FileTypesAndCharacterDevices) {
   Put("work/E/t", "x");

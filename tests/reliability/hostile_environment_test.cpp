@@ -148,16 +148,62 @@ TEST_F(HostileEnvironmentTest, ReadOnlyOutputFailsWithAccessDenied) {
 }
 
 // The report cannot be written at all: the exit code still carries the number, and the output
-// file is left as it was.
+// file is left as it was. A pipe whose reader has gone fails the write like a full device; it
+// never ends the program by a signal.
 TEST_F(HostileEnvironmentTest, LostReportStillEndsWithTheNumber) {
   support::WriteFile(outputPath(), earlierOutput);
-  for (const Output output : {Output::closed, Output::devFull}) {
+  for (const Output output : {Output::closed, Output::devFull, Output::brokenPipe}) {
     const RunResult run = RunProgram(output);
+    EXPECT_EQ(run.signal, 0) << "ended by a signal";
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(support::ReadFile(outputPath()), earlierOutput);
   }
 }
+
+// An input whose every read fails (here with EIO): the failure is the run-time error of the
+// read fault, neither the end of the file nor a read retried for ever.
+TEST_F(HostileEnvironmentTest, InputWhoseReadFailsEndsWithTheReadFault) {
+  fs::create_symlink("/proc/self/mem", inputPath());
+  support::WriteFile(outputPath(), earlierOutput);
+  support::RunOptions options;
+  options.argv = {DUNMAR_BINARY};
+  options.directory = drive_;
+  options.timeoutSeconds = 60;
+  ExpectFailedRun(support::Run(options), 161);
+}
+
+// A standard descriptor closed at start is held by /dev/null, so the input file cannot take its
+// number: were it to, the re-open after the first pass would leave that descriptor open and
+// locked, since a standard handle is never closed, and the next open would fail with 5.
+struct ClosedStartCase {
+  const char* name;
+  std::vector<int> closed;
+};
+
+class ClosedAtStartTest : public HostileEnvironmentTest,
+                          public ::testing::WithParamInterface<ClosedStartCase> {};
+
+TEST_P(ClosedAtStartTest, RunCompletesAsUsual) {
+  support::WriteFile(inputPath(), inputs::RisingSegments(4));
+  support::RunOptions options;
+  options.argv = {DUNMAR_BINARY};
+  options.directory = drive_;
+  options.closedAtStart = GetParam().closed;
+  const RunResult run = support::Run(options);
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(support::ReadFile(outputPath()), "6");
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedAtStartTest,
+                         ::testing::Values(ClosedStartCase{"Input", {0}},
+                                           ClosedStartCase{"Output", {1}},
+                                           ClosedStartCase{"Error", {2}},
+                                           ClosedStartCase{"InputAndError", {0, 2}},
+                                           ClosedStartCase{"All", {0, 1, 2}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Two runs in the same folder at once: each either completes or finds the output held by the
 // other (5); the output file always holds the one right result, never a mix.

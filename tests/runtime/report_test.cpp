@@ -128,9 +128,12 @@ TEST(ReportTest, ReportToATerminalArrivesLineByLine) {
   support::RemoveTree(scratch);
 }
 
+// Standard output closed, full, or a pipe whose reader has gone: the report is lost, and the
+// process still ends with the number, not by a signal.
 TEST(ReportTest, LostReportStillGivesTheExitCode) {
-  for (const Output output : {Output::closed, Output::devFull}) {
+  for (const Output output : {Output::closed, Output::devFull, Output::brokenPipe}) {
     const RunResult run = RunFault({"pending", "106"}, output);
+    EXPECT_EQ(run.signal, 0) << "ended by a signal";
     EXPECT_EQ(run.exitCode, 106);
     EXPECT_EQ(run.err, "") << "nothing is ever written to standard error";
   }

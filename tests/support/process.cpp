@@ -63,8 +63,13 @@ RunResult Run(const RunOptions& options) {
   int slave = -1;
   if (pipe(errPipe) != 0)
     std::abort();
-  if (options.output == Output::pipe && pipe(outPipe) != 0)
+  if ((options.output == Output::pipe || options.output == Output::brokenPipe) &&
+      pipe(outPipe) != 0)
     std::abort();
+  if (options.output == Output::brokenPipe) {
+    close(outPipe[0]);  // no reader from the start
+    outPipe[0] = -1;
+  }
   if (options.output == Output::terminal) {
     termios raw{};
     cfmakeraw(&raw);
@@ -81,6 +86,7 @@ RunResult Run(const RunOptions& options) {
     dup2(null, STDIN_FILENO);
     switch (options.output) {
       case Output::pipe:
+      case Output::brokenPipe:
         dup2(outPipe[1], STDOUT_FILENO);
         break;
       case Output::terminal:
@@ -99,6 +105,7 @@ RunResult Run(const RunOptions& options) {
     }
     dup2(errPipe[1], STDERR_FILENO);
     for (int fd = 3; fd < 256; ++fd) close(fd);
+    for (const int fd : options.closedAtStart) close(fd);
     if (nobody != nullptr) {
       if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
         _exit(126);
@@ -109,6 +116,8 @@ RunResult Run(const RunOptions& options) {
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    if (options.timeoutSeconds > 0)
+      alarm(options.timeoutSeconds);  // stays set across the exec
     execvp(args[0], args.data());
     _exit(127);
   }

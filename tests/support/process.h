@@ -1,5 +1,5 @@
-// Runs a program as a child process, with standard output as a pipe, a terminal, closed or
-// /dev/full, and collects what it wrote and how it ended.
+// Runs a program as a child process, with standard output as a pipe, a terminal, closed,
+// /dev/full or a pipe without reader, and collects what it wrote and how it ended.
 #pragma once
 
 #include <string>
@@ -7,7 +7,9 @@
 
 namespace support {
 
-enum class Output { pipe, terminal, closed, devFull, file };
+// brokenPipe: a pipe whose reading end is closed before the program starts, so every write to
+// it fails with a broken pipe (or raises SIGPIPE, when the program has not set it aside).
+enum class Output { pipe, terminal, closed, devFull, file, brokenPipe };
 
 struct RunOptions {
   std::vector<std::string> argv;
@@ -19,6 +21,10 @@ struct RunOptions {
   std::string traceFile;
   bool asOtherUser = false;              // run as the user "nobody" (the caller must be root)
   std::vector<std::string> environment;  // "NAME=value" settings added for the program
+  std::vector<int> closedAtStart;        // standard descriptors (0, 1, 2) closed when it starts
+  // When above 0, a program still running after this many seconds is ended by SIGALRM: a run
+  // that should end but loops for ever fails instead of holding up the suite.
+  unsigned timeoutSeconds = 0;
 };
 
 struct RunResult {
