@@ -39,6 +39,24 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
 
 }  // namespace
 
+// The handler of the body's caller (see frames.cpp): an exception that the body leaves
+// unhandled goes to the fault filter from here, before the handlers of the start-up code around
+// the process entry can take it. When the filter declines, or none is registered, the process
+// ends at once with the exception code, as a thread whose exception nothing handles does, and
+// without the system's error dialog or debugger.
+extern "C" EXCEPTION_DISPOSITION dunmarBodyExceptionHandler(EXCEPTION_RECORD* record, void*,
+                                                            CONTEXT* context, void*) {
+  if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0) {
+    return ExceptionContinueSearch;
+  }
+  EXCEPTION_POINTERS pointers{record, context};
+  if (OnUnhandledException(&pointers) == EXCEPTION_CONTINUE_EXECUTION) {
+    return ExceptionContinueExecution;
+  }
+  TerminateProcess(GetCurrentProcess(), record->ExceptionCode);
+  return ExceptionContinueSearch;
+}
+
 void SetUnhandledExceptionFilter(FaultFilter newFilter) {
   filter = newFilter;
   ::SetUnhandledExceptionFilter(newFilter != nullptr ? OnUnhandledException : nullptr);

@@ -60,12 +60,15 @@ void KeepRegisters(const CONTEXT& context, std::uintptr_t frame) {
 }  // namespace windows
 
 // The call of the body, with unwind information of its own so that the system's exception
-// dispatch can walk through it to the unhandled-exception filter.
+// dispatch can walk up to it. Its handler ends the search there: the start-up code that calls
+// the process entry has handlers of its own, which would take some exceptions before the
+// unhandled-exception filter ever sees them.
 asm(R"(
   .text
   .globl dunmarCallBody
   .def dunmarCallBody; .scl 2; .type 32; .endef
   .seh_proc dunmarCallBody
+  .seh_handler dunmarBodyExceptionHandler, @except
 dunmarCallBody:
   push %rbp
   .seh_pushreg %rbp
