@@ -3,15 +3,27 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include "runtime/runtime.h"
 
 namespace {
 
 int chosenNumber = 0;
 int chosenDepth = 0;
+std::uint32_t chosenCode = 0;
 const char* chosenDamage = "";
 volatile int zero = 0;
 volatile int seven = 7;
+volatile int lowest = -2147483647 - 1;
+volatile int minusOne = -1;
 
 void PendingBody() {
   StartProgram();
@@ -75,6 +87,145 @@ void NullCallBody() {
   EndProgram();
 }
 
+// Processor faults that x86 processors raise the same way under every system.
+void IllegalBody() {
+  StartProgram();
+  asm volatile("ud2");
+  EndProgram();
+}
+
+// An instruction only the system kernel may run.
+void PrivilegedBody() {
+  StartProgram();
+  asm volatile("hlt");
+  EndProgram();
+}
+
+// The one quotient that does not fit: the lowest integer divided by -1.
+__attribute__((no_sanitize("undefined"))) void QuotientOverflowBody() {
+  StartProgram();
+  chosenNumber = lowest / minusOne;
+  EndProgram();
+}
+
+// Floating-point faults of the x87 unit: one exception is unmasked in the control word (bit 0
+// invalid operation, 1 denormal operand, 2 division by zero, 3 overflow, 4 underflow, 5 inexact
+// result), an operation raises it, and the next waiting instruction takes the fault.
+volatile double floatOperand = 0;
+volatile float floatResult = 0;
+
+void UnmaskX87(int exceptionBit) {
+  std::uint16_t control;
+  asm volatile("fninit\n\tfnstcw %0" : "=m"(control));
+  control = static_cast<std::uint16_t>(control & ~(1u << exceptionBit));
+  asm volatile("fldcw %0" : : "m"(control));
+}
+
+// Stores the operand as a single-precision number, which overflows, underflows or rounds. Each
+// fault is a body of its own, so that it is the body that faults.
+template <int exceptionBit, double operand>
+void FloatStoreBody() {
+  StartProgram();
+  floatOperand = operand;
+  UnmaskX87(exceptionBit);
+  asm volatile("fldl %1\n\tfstps %0\n\tfwait" : "=m"(floatResult) : "m"(floatOperand));
+  EndProgram();
+}
+
+// Divides 1 or 0 by the operand.
+template <int exceptionBit, bool dividendOne, double divisor>
+void FloatDivideBody() {
+  StartProgram();
+  floatOperand = divisor;
+  UnmaskX87(exceptionBit);
+  if (dividendOne) {
+    asm volatile("fld1\n\tfdivl %0\n\tfwait\n\tfstp %%st(0)" : : "m"(floatOperand));
+  } else {
+    asm volatile("fldz\n\tfdivl %0\n\tfwait\n\tfstp %%st(0)" : : "m"(floatOperand));
+  }
+  EndProgram();
+}
+
+constexpr double doubleDenormal = 4.9406564584124654e-324;
+
+// Nine values pushed on the eight registers of the x87 stack.
+void FloatStackBody() {
+  StartProgram();
+  UnmaskX87(0);
+  asm volatile(
+      "fld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\t"
+      "fwait" ::
+          : "memory");
+  EndProgram();
+}
+
+// The fault filter handed a fault with the chosen exception code, as the platform hands it
+// one, and the thread resumed where the filter says: every row of the fault table, also the
+// codes no processor fault of this system raises.
+void FaultCodeBody() {
+  StartProgram();
+  os::FaultRecord record{chosenCode};
+  os::ThreadContext context{reinterpret_cast<std::uintptr_t>(&FaultCodeBody),
+                            reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)), nullptr,
+                            0};
+  if (FilterFault(record, context) == os::FaultAnswer::continueThread &&
+      context.resumeAt != nullptr) {
+    context.resumeAt(context.argument);
+  }
+  EndProgram();
+}
+
+// `chosenNumber` faults are waiting to be redirected, as if each had come while the one before
+// was being handled, when a real fault comes: with 15 it takes the last slot and is reported;
+// with 16 it finds every slot in use and is declined, and the system's own handling ends the
+// process without a report.
+__attribute__((no_sanitize("undefined"))) void WaitingFaultsBody() {
+  StartProgram();
+  for (int i = 0; i < chosenNumber; ++i) {
+    os::FaultRecord record{os::statusAccessViolation};
+    os::ThreadContext context{0x1000, 0, nullptr, 0};
+    FilterFault(record, context);
+  }
+  chosenNumber = seven / zero;
+  EndProgram();
+}
+
+#ifdef _WIN32
+// The system's own exception raised with the chosen code.
+void RaiseBody() {
+  StartProgram();
+  RaiseException(chosenCode, 0, 0, nullptr);
+  EndProgram();
+}
+#else
+// The chosen signal with the chosen code, sent to this thread itself, as the kernel sends it
+// for a processor fault: the codes of faults that this processor cannot raise here.
+int chosenSignal = 0;
+int chosenSignalCode = 0;
+
+void SignalBody() {
+  StartProgram();
+  siginfo_t info{};
+  info.si_signo = chosenSignal;
+  info.si_code = chosenSignalCode;
+  syscall(SYS_rt_tgsigqueueinfo, getpid(), gettid(), chosenSignal, &info);
+  EndProgram();
+}
+
+// A bus error: a mapped page past the end of its file.
+void BusBody() {
+  StartProgram();
+  char path[] = "/tmp/fault-program-XXXXXX";
+  const int fd = mkstemp(path);
+  unlink(path);
+  void* page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+  if (page != MAP_FAILED) {
+    chosenNumber = *static_cast<volatile char*>(page);
+  }
+  EndProgram();
+}
+#endif
+
 __attribute__((noinline)) int Recurse(int depth) {
   volatile char pad[512];
   pad[depth & 511] = static_cast<char>(depth);
@@ -134,16 +285,40 @@ struct Choice {
 };
 
 constexpr Choice choices[] = {
-    {"pending", PendingBody},    {"clean", CleanBody},
-    {"divide", DivideBody},      {"pointer", PointerBody},
-    {"recurse", RecurseBody},    {"fault-while-pending", FaultWhilePendingBody},
-    {"null-call", NullCallBody}, {"fault-before-start", FaultBeforeStartBody},
-    {"chain", ChainBody},        {"fault-in-report", FaultInReportBody},
+    {"pending", PendingBody},
+    {"clean", CleanBody},
+    {"divide", DivideBody},
+    {"pointer", PointerBody},
+    {"recurse", RecurseBody},
+    {"fault-while-pending", FaultWhilePendingBody},
+    {"null-call", NullCallBody},
+    {"fault-before-start", FaultBeforeStartBody},
+    {"chain", ChainBody},
+    {"fault-in-report", FaultInReportBody},
+    {"illegal", IllegalBody},
+    {"privileged", PrivilegedBody},
+    {"quotient-overflow", QuotientOverflowBody},
+    {"float-divide", FloatDivideBody<2, true, 0.0>},
+    {"float-invalid", FloatDivideBody<0, false, 0.0>},
+    {"float-inexact", FloatDivideBody<5, true, 3.0>},
+    {"float-denormal", FloatDivideBody<1, true, doubleDenormal>},
+    {"float-overflow", FloatStoreBody<3, 1e300>},
+    {"float-underflow", FloatStoreBody<4, 1e-300>},
+    {"float-stack", FloatStackBody},
+    {"code", FaultCodeBody},
+    {"waiting-faults", WaitingFaultsBody},
+#ifdef _WIN32
+    {"raise", RaiseBody},
+#else
+    {"bus", BusBody},
+    {"signal", SignalBody},
+#endif
 };
 
 }  // namespace
 
-// fault_program pending NUMBER | chain DEPTH [DAMAGE] | clean | divide | pointer | recurse | ...
+// fault_program pending NUMBER | chain DEPTH [DAMAGE] | code HEX | raise HEX |
+//               signal NUMBER CODE | waiting-faults COUNT | clean | divide | pointer | ...
 int main(int argc, char** argv) {
   if (argc < 2) {
     return 64;
@@ -152,9 +327,14 @@ int main(int argc, char** argv) {
   if (argc > 2) {
     chosenNumber = std::atoi(argv[2]);
     chosenDepth = std::atoi(argv[2]);
+    chosenCode = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 16));
   }
   if (argc > 3) {
     chosenDamage = argv[3];
+#ifndef _WIN32
+    chosenSignal = std::atoi(argv[2]);
+    chosenSignalCode = std::atoi(argv[3]);
+#endif
   }
   for (const Choice& choice : choices) {
     if (std::strcmp(argv[1], choice.name) == 0) {

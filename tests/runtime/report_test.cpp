@@ -1,6 +1,7 @@
 // The run-time error report and the exit code, seen from outside: the fault program runs as a
 // child process with standard output as a pipe, a file, a terminal, closed or /dev/full.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -22,6 +23,8 @@ using support::Setting;
 // Cases that watch the system calls or a terminal need the Linux build and skip otherwise.
 const std::string faultProgram = Setting("DUNMAR_FAULT_PROGRAM", FAULT_PROGRAM);
 const std::string launcher = Setting("DUNMAR_LAUNCHER", "");
+// The Windows program, started under the emulator.
+const bool windowsProgram = !Setting("DUNMAR_UNDER_WINE", "").empty();
 
 #define SKIP_UNLESS_NATIVE()                                          \
   if (!launcher.empty()) {                                            \
@@ -36,6 +39,7 @@ RunResult RunFault(std::vector<std::string> args, Output output = Output::pipe) 
   options.argv.push_back(faultProgram);
   options.argv.insert(options.argv.end(), args.begin(), args.end());
   options.output = output;
+  options.timeoutSeconds = 120;  // fault handling that loops for ever fails the case
   return support::Run(options);
 }
 
@@ -142,6 +146,7 @@ TEST(ReportTest, LostReportStillGivesTheExitCode) {
 struct FaultCase {
   const char* body;
   int number;
+  int numberOnWindows = -1;  // when it differs; 0: a fault the Windows program cannot meet
 };
 
 class FaultTest : public ::testing::TestWithParam<FaultCase> {};
@@ -150,21 +155,166 @@ class FaultTest : public ::testing::TestWithParam<FaultCase> {};
 // of the function that faulted, here the body, which returns into the process entry just as
 // the body of a failing check does.
 TEST_P(FaultTest, FaultInTheBodyBecomesItsRunTimeError) {
+  int number = GetParam().number;
+  if (windowsProgram && GetParam().numberOnWindows >= 0) {
+    number = GetParam().numberOnWindows;
+    if (number == 0) {
+      GTEST_SKIP() << "no such fault on Windows";
+    }
+  }
   const RunResult run = RunFault({GetParam().body});
-  EXPECT_EQ(run.exitCode, GetParam().number);
+  EXPECT_EQ(run.exitCode, number);
   EXPECT_EQ(run.err, "");
   const support::Report report = ParseReport(run.out);
   ASSERT_TRUE(report.wellFormed) << run.out;
-  EXPECT_EQ(report.number, GetParam().number);
+  EXPECT_EQ(report.number, number);
   const support::Report pending = ParseReport(RunFault({"pending", "2"}).out);
   ASSERT_EQ(report.backTrace.size(), 1u);
   EXPECT_EQ(report.backTrace[0], pending.backTrace[0]);
   EXPECT_NE(report.address, pending.address);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FaultTest,
-                         ::testing::Values(FaultCase{"divide", 200}, FaultCase{"pointer", 216}),
-                         [](const auto& info) { return std::string(info.param.body); });
+// The processor's own faults. An instruction only the kernel may run is a privileged
+// instruction on Windows; Linux reports it as an access violation. The x87 faults are the
+// floating-point rows, each with its one exception unmasked; the stack check is a ninth value
+// pushed on the eight registers. A mapped page past the end of its file is a bus error, which
+// the Windows program has no counterpart of.
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultTest,
+    ::testing::Values(FaultCase{"divide", 200}, FaultCase{"pointer", 216},
+                      FaultCase{"illegal", 216}, FaultCase{"privileged", 216, 218},
+                      FaultCase{"float-divide", 200}, FaultCase{"float-invalid", 207},
+                      FaultCase{"float-inexact", 207}, FaultCase{"float-overflow", 205},
+                      FaultCase{"float-underflow", 206}, FaultCase{"float-denormal", 206},
+                      FaultCase{"float-stack", 207}, FaultCase{"bus", 216, 0}),
+    [](const auto& info) {
+      std::string name = info.param.body;
+      for (char& c : name) {
+        if (c == '-')
+          c = '_';
+      }
+      return name;
+    });
+
+// Every row of the fault table and the two rules for codes it does not hold: a code of error
+// severity (its two highest bits set) gives 217, any other 255. The filter is handed each code
+// as the platform hands it a fault; the Windows program also raises each as an exception of
+// the system's own, which reaches the filter the way a processor fault does.
+struct FaultCodeCase {
+  const char* code;  // hexadecimal
+  int number;
+};
+
+class FaultCodeTest : public ::testing::TestWithParam<FaultCodeCase> {
+ protected:
+  void ExpectReport(const char* body) {
+    const RunResult run = RunFault({body, GetParam().code});
+    EXPECT_EQ(run.exitCode, GetParam().number) << body;
+    EXPECT_EQ(run.err, "") << body;
+    const support::Report report = ParseReport(run.out);
+    ASSERT_TRUE(report.wellFormed) << body << ": " << run.out;
+    EXPECT_EQ(report.number, GetParam().number) << body;
+  }
+};
+
+TEST_P(FaultCodeTest, FaultGivesTheNumber) {
+  ExpectReport("code");
+  if (windowsProgram) {
+    ExpectReport("raise");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, FaultCodeTest,
+    ::testing::Values(FaultCodeCase{"C0000005", 216}, FaultCodeCase{"C000001D", 216},
+                      FaultCodeCase{"C000008C", 201}, FaultCodeCase{"C000008D", 206},
+                      FaultCodeCase{"C000008E", 200}, FaultCodeCase{"C000008F", 207},
+                      FaultCodeCase{"C0000090", 207}, FaultCodeCase{"C0000091", 205},
+                      FaultCodeCase{"C0000092", 207}, FaultCodeCase{"C0000093", 206},
+                      FaultCodeCase{"C0000094", 200}, FaultCodeCase{"C0000095", 215},
+                      FaultCodeCase{"C0000096", 218}, FaultCodeCase{"C00000FD", 202},
+                      FaultCodeCase{"C000013A", 217}, FaultCodeCase{"C0000097", 217},
+                      FaultCodeCase{"C0000001", 217}, FaultCodeCase{"E0000001", 217},
+                      FaultCodeCase{"A0000001", 255}, FaultCodeCase{"60000001", 255},
+                      FaultCodeCase{"20000001", 255}),
+    [](const auto& info) { return std::string("Code") + info.param.code; });
+
+// The signals the Linux layer takes, each with the codes the kernel gives them: what processor
+// fault each stands for. Sent by the program to itself, so that codes this processor never
+// raises are reached too.
+struct SignalCase {
+  const char* name;
+  int signal;
+  int code;
+  int number;
+};
+
+class SignalTest : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalTest, SignalGivesTheNumber) {
+  SKIP_UNLESS_NATIVE();
+  const RunResult run =
+      RunFault({"signal", std::to_string(GetParam().signal), std::to_string(GetParam().code)});
+  EXPECT_EQ(run.exitCode, GetParam().number);
+  EXPECT_EQ(run.err, "");
+  const support::Report report = ParseReport(run.out);
+  ASSERT_TRUE(report.wellFormed) << run.out;
+  EXPECT_EQ(report.number, GetParam().number);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
+                         ::testing::Values(SignalCase{"IllegalOpcode", SIGILL, ILL_ILLOPC, 216},
+                                           SignalCase{"IllegalOperand", SIGILL, ILL_ILLOPN, 216},
+                                           SignalCase{"PrivilegedOpcode", SIGILL, ILL_PRVOPC, 218},
+                                           SignalCase{"PrivilegedRegister", SIGILL, ILL_PRVREG,
+                                                      218},
+                                           SignalCase{"IntegerDivide", SIGFPE, FPE_INTDIV, 200},
+                                           SignalCase{"IntegerOverflow", SIGFPE, FPE_INTOVF, 215},
+                                           SignalCase{"FloatDivide", SIGFPE, FPE_FLTDIV, 200},
+                                           SignalCase{"FloatOverflow", SIGFPE, FPE_FLTOVF, 205},
+                                           SignalCase{"FloatUnderflow", SIGFPE, FPE_FLTUND, 206},
+                                           SignalCase{"FloatInexact", SIGFPE, FPE_FLTRES, 207},
+                                           SignalCase{"FloatInvalid", SIGFPE, FPE_FLTINV, 207},
+                                           SignalCase{"Subscript", SIGFPE, FPE_FLTSUB, 201},
+                                           SignalCase{"OtherFloat", SIGFPE, FPE_FLTUNK, 207},
+                                           SignalCase{"Bus", SIGBUS, BUS_ADRALN, 216},
+                                           SignalCase{"Segment", SIGSEGV, SEGV_ACCERR, 216}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Faults still waiting to be redirected fill the 16 slots. With 15 waiting, a fault takes the
+// last slot and is reported; with all 16 in use it is declined, and the system's own handling
+// ends the process, without a report: on Linux the fault's signal with its default action, on
+// Windows an end with the exception code (that of an integer division by zero, low byte 0x94).
+struct WaitingCase {
+  int waiting;
+  bool reported;
+};
+
+class WaitingFaultsTest : public ::testing::TestWithParam<WaitingCase> {};
+
+TEST_P(WaitingFaultsTest, SixteenSlotsThenTheDefaultHandling) {
+  const RunResult run = RunFault({"waiting-faults", std::to_string(GetParam().waiting)});
+  EXPECT_EQ(run.err, "");
+  if (GetParam().reported) {
+    EXPECT_EQ(run.exitCode, 200);
+    const support::Report report = ParseReport(run.out);
+    ASSERT_TRUE(report.wellFormed) << run.out;
+    EXPECT_EQ(report.number, 200);
+    return;
+  }
+  EXPECT_EQ(run.out, "");
+  if (windowsProgram) {
+    EXPECT_EQ(run.exitCode, 0x94);
+  } else {
+    EXPECT_EQ(run.signal, SIGFPE) << "exit code " << run.exitCode;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, WaitingFaultsTest,
+                         ::testing::Values(WaitingCase{15, true}, WaitingCase{16, false}),
+                         [](const auto& info) {
+                           return "Waiting" + std::to_string(info.param.waiting);
+                         });
 
 TEST(FaultReportTest, EndlessRecursionIsStackOverflow202) {
   if (!Setting("DUNMAR_UNDER_WINE", "").empty()) {
