@@ -112,6 +112,28 @@ TEST_F(StateMachineTest, EmptyNameOpensOnTheStandardHandlesAndNeverClosesThem) {
   EXPECT_EQ(pendingIoResult, 0);
 }
 
+// Only the empty name stands for a standard handle: a name of one byte is a file like any other.
+TEST_F(StateMachineTest, OneByteNameOpensAFile) {
+  fake::SetStdInput("9\n");
+  fake::PutFile("a", "5\n");
+  AssignText(file, "a");
+  ResetText(file);
+  EXPECT_NE(file.handle, fake::stdInput);
+  std::int32_t value = 0;
+  ReadInteger(file, value);
+  EXPECT_EQ(value, 5);
+
+  TextFile out{};
+  AssignText(out, "b");
+  RewriteText(out);
+  EXPECT_NE(out.handle, fake::stdOutput);
+  WriteString(out, Text("7"), 0);
+  CloseText(out);
+  EXPECT_EQ(fake::FileBytes("b"), "7");
+  EXPECT_EQ(fake::StdBytes(fake::stdOutput), "");
+  EXPECT_EQ(pendingIoResult, 0);
+}
+
 TEST_F(StateMachineTest, CharacterDeviceHandlesAreNeverClosed) {
   OsClose(fake::stdOutput);
   EXPECT_TRUE(fake::CallsOf(fake::Call::closeHandle).empty());
