@@ -43,6 +43,15 @@ RunResult RunFault(std::vector<std::string> args, Output output = Output::pipe) 
   return support::Run(options);
 }
 
+// A body's name as a test name, which takes no "-".
+std::string TestName(std::string body) {
+  for (char& c : body) {
+    if (c == '-')
+      c = '_';
+  }
+  return body;
+}
+
 struct PendingCase {
   int number;
   int exitCode;
@@ -187,14 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"float-inexact", 207}, FaultCase{"float-overflow", 205},
                       FaultCase{"float-underflow", 206}, FaultCase{"float-denormal", 206},
                       FaultCase{"float-stack", 207}, FaultCase{"bus", 216, 0}),
-    [](const auto& info) {
-      std::string name = info.param.body;
-      for (char& c : name) {
-        if (c == '-')
-          c = '_';
-      }
-      return name;
-    });
+    [](const auto& info) { return TestName(info.param.body); });
 
 // Every row of the fault table and the two rules for codes it does not hold: a code of error
 // severity (its two highest bits set) gives 217, any other 255. The filter is handed each code
@@ -360,14 +362,7 @@ INSTANTIATE_TEST_SUITE_P(Bodies, SilentRunTest,
                                            SilentCase{"null-call", 216},
                                            SilentCase{"fault-before-start", 200},
                                            SilentCase{"fault-in-report", 2}),
-                         [](const auto& info) {
-                           std::string name = info.param.body;
-                           for (char& c : name) {
-                             if (c == '-')
-                               c = '_';
-                           }
-                           return name;
-                         });
+                         [](const auto& info) { return TestName(info.param.body); });
 
 struct ChainCase {
   const char* name;
