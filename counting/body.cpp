@@ -1,10 +1,14 @@
 // The program body: the counting passes over the segments of the input file, then the result
 // line. Every text-file operation but AssignText is followed at once by CheckIo; the first
 // failure ends the program with its run-time error, so the output file is touched only after
-// the input file is closed.
+// the input file is closed. Each check's line carries its name ("check: ..."): a report names
+// that line, and the tests find it by that name.
 #include "counting/body.h"
 
+#include <cstdint>
+
 #include "runtime/runtime.h"
+#include "textfile/textfile.h"
 
 namespace {
 
@@ -22,13 +26,13 @@ struct Segment {
 [[gnu::always_inline]] inline Segment ReadSegment() {
   Segment segment;
   ReadInteger(inputFile, segment.first);
-  CheckIo();
+  CheckIo();  // check: first number
   ReadEnd(inputFile);
-  CheckIo();
+  CheckIo();  // check: read end
   ReadInteger(inputFile, segment.second);
-  CheckIo();
+  CheckIo();  // check: second number
   ReadLineEnd(inputFile);
-  CheckIo();
+  CheckIo();  // check: segment line end
   return segment;
 }
 
@@ -47,12 +51,12 @@ void ProgramBody() {
 
   AssignText(inputFile, "C:\\work\\E\\dunmar.in");
   ResetText(inputFile);
-  CheckIo();
+  CheckIo();  // check: open
   std::int32_t segmentCount;
   ReadInteger(inputFile, segmentCount);
-  CheckIo();
+  CheckIo();  // check: count
   ReadLineEnd(inputFile);
-  CheckIo();
+  CheckIo();  // check: count line end
 
   // The count of passing pairs continues at -2147483648 after 2147483647: it is kept unsigned
   // and read as a signed 32-bit value. Pass and line numbers are 64-bit, so no loop counter can
@@ -66,7 +70,7 @@ void ProgramBody() {
     const std::int64_t linesToSkip = passNumber == 1 ? 0 : referenceLine - 1;
     for (std::int64_t skipped = 0; skipped < linesToSkip; ++skipped) {
       ReadLineEnd(inputFile);
-      CheckIo();
+      CheckIo();  // check: skipped line end
     }
     const Segment reference = ReadSegment();
     for (std::int64_t otherIndex = passNumber + 1; otherIndex <= segmentCount; ++otherIndex) {
@@ -77,10 +81,10 @@ void ProgramBody() {
     }
     ++referenceLine;
     ResetText(inputFile);
-    CheckIo();
+    CheckIo();  // check: re-open
   }
   CloseText(inputFile);
-  CheckIo();
+  CheckIo();  // check: input close
 
   if (segmentCount == 2) {
     matchCount = 0;
@@ -89,13 +93,13 @@ void ProgramBody() {
   FormatDecimal(static_cast<std::int32_t>(matchCount), -1, resultText, 255);
   AssignText(outputFile, "C:\\work\\E\\dunmar.out");
   RewriteText(outputFile);
-  CheckIo();
+  CheckIo();  // check: output creation
   WriteString(outputFile, resultText, 0);
-  CheckIo();
+  CheckIo();  // check: write
   WriteEnd(outputFile);
-  CheckIo();
+  CheckIo();  // check: write end
   CloseText(outputFile);
-  CheckIo();
+  CheckIo();  // check: output close
 
   EndProgram();
 }

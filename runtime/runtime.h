@@ -29,15 +29,17 @@ void StartProgram();
 
 // Called after every text-file operation but AssignText; all a successful check costs is the
 // test. It is a macro, not an inline function, so that its code belongs to the caller's own
-// source line: the address a report names, just behind the call, is then one that addr2line -i
-// turns into the caller's line of the failing check or of the statement right after it, and the
-// frame is the caller's. The empty statement behind the call keeps the
-// compiler from turning it into a jump that would leave the caller's frame.
+// source line and its frame is the caller's. The address a report names is the one just behind
+// the call, where the caller would resume; the one-byte no-op placed there belongs to the
+// check's line too, so that plain addr2line on that address names the line of the failing check
+// itself, not the code that follows it (a statement after it, or a reading step inlined there).
+// The no-op also keeps the compiler from turning the call into a jump that would leave the
+// caller's frame.
 #define CheckIo()                            \
   do {                                       \
     if (pendingIoResult != 0) [[unlikely]] { \
       CheckIoFailed();                       \
-      asm volatile("");                      \
+      asm volatile("nop");                   \
     }                                        \
   } while (false)
 

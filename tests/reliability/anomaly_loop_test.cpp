@@ -4,15 +4,19 @@
 // after each one the exit code, the report, the output file, standard error and the handles
 // left open are checked.
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <string>
 
 #include "counting/body.h"
 #include "runtime/runtime.h"
 #include "tests/fake/fake_platform.h"
+#include "tests/support/check_lines.h"
 #include "tests/support/report.h"
 
 namespace {
@@ -30,6 +34,7 @@ struct Outcome {
   std::string output;
   bool outputExists = false;
   int openHandles = 0;
+  std::uintptr_t errorAddress = 0;  // the address the run-time error names, as run
 };
 
 void Send(int fd, const std::string& bytes) {
@@ -77,6 +82,7 @@ Outcome RunWithFault(const std::string& input, const fake::Fault& fault) {
       Send(channel[1], fake::FileExists(outputName) ? "1" : "0");
       Send(channel[1], fake::FileBytes(outputName));
       Send(channel[1], std::to_string(fake::OpenHandles().size()));
+      Send(channel[1], std::to_string(errorAddress));
       _exit(0);
     });
     RunProgram(ProgramBody);
@@ -93,6 +99,7 @@ Outcome RunWithFault(const std::string& input, const fake::Fault& fault) {
     outcome.outputExists = Receive(channel[0]) == "1";
     outcome.output = Receive(channel[0]);
     outcome.openHandles = std::stoi(Receive(channel[0]));
+    outcome.errorAddress = std::stoull(Receive(channel[0]));
   }
   close(channel[0]);
   int status = 0;
@@ -211,6 +218,79 @@ INSTANTIATE_TEST_SUITE_P(Runs, AnomalyLoopTest,
                          ::testing::Combine(::testing::ValuesIn(scenarios),
                                             ::testing::ValuesIn(errorKinds), ::testing::Bool()),
                          CaseName);
+
+// A fault met at one check of the body: the address its run-time error names lies on that
+// check's own line, read back with plain addr2line from this program's debug information.
+struct CheckFault {
+  const char* check;  // the name the body marks the check with
+  std::string input;
+  fake::Fault fault;
+  int number;
+};
+
+std::string Blanks(int count) {
+  return std::string(static_cast<std::size_t>(count), ' ');
+}
+
+// The distance between this program's addresses as linked and as run.
+int TakeLoadBias(dl_phdr_info* info, std::size_t, void* bias) {
+  *static_cast<std::uintptr_t*>(bias) = info->dlpi_addr;
+  return 1;  // the first object is the program itself
+}
+
+class CheckFaultTest : public ::testing::TestWithParam<CheckFault> {};
+
+TEST_P(CheckFaultTest, ErrorNamesTheLineOfThatCheck) {
+  const CheckFault& check = GetParam();
+  const Outcome run = RunWithFault(check.input, check.fault);
+  ASSERT_TRUE(run.hit);
+  ASSERT_EQ(run.exitCode, check.number) << run.report;
+  const std::map<std::string, int> lines = support::CheckLines(BODY_SOURCE);
+  ASSERT_EQ(lines.count(check.check), 1u) << "no check marked \"" << check.check << "\"";
+  std::uintptr_t bias = 0;
+  dl_iterate_phdr(TakeLoadBias, &bias);
+  std::string said;
+  const int named = support::NamedLine(ADDR2LINE, std::filesystem::read_symlink("/proc/self/exe"),
+                                       run.errorAddress - bias, "counting/body.cpp", said);
+  EXPECT_EQ(named, lines.at(check.check)) << said;
+}
+
+// Reads are 256 bytes at a time; the runs of blanks put the place that fails into the next
+// buffer. Open n is the n-th file opened: the input, its re-openings, then the output.
+const CheckFault checkFaults[] = {
+    {"open", "2\n1 2\n3 4\n", {fake::Target::createFile, 1, false, 2}, 2},
+    {"re-open", "2\n1 2\n3 4\n", {fake::Target::createFile, 2, false, 3}, 3},
+    {"output creation", "2\n1 2\n3 4\n", {fake::Target::createFile, 3, false, 5}, 5},
+    {"count", "2\n1 2\n3 4\n", {fake::Target::readFile, 1, false, 30}, 161},
+    {"count line end", "1" + Blanks(300) + "\n1 2\n", {fake::Target::readFile, 2, false, 30}, 161},
+    {"first number",
+     "2\n" + Blanks(300) + "1 2\n3 4\n",
+     {fake::Target::readFile, 2, false, 30},
+     161},
+    {"second number",
+     "2\n1" + Blanks(300) + "2\n3 4\n",
+     {fake::Target::readFile, 2, false, 30},
+     161},
+    {"segment line end",
+     "2\n1 2" + Blanks(300) + "\n3 4\n",
+     {fake::Target::readFile, 2, false, 30},
+     161},
+    {"skipped line end",
+     "3\n1 2" + Blanks(300) + "\n3 4\n5 6\n",
+     {fake::Target::readFile, 4, false, 30},
+     161},
+    {"output close", "2\n1 2\n3 4\n", {fake::Target::writeFile, 1, false, 112}, 101},
+};
+
+INSTANTIATE_TEST_SUITE_P(Checks, CheckFaultTest, ::testing::ValuesIn(checkFaults),
+                         [](const auto& info) {
+                           std::string name = info.param.check;
+                           for (char& c : name) {
+                             if (c == ' ' || c == '-')
+                               c = '_';
+                           }
+                           return name;
+                         });
 
 class RunCounter : public ::testing::Environment {
   void TearDown() override { std::printf("anomaly loop: %d runs made\n", runsMade); }

@@ -43,11 +43,26 @@ class HostileEnvironmentTest : public ::testing::Test {
 
   RunResult RunProgram(Output output = Output::pipe, bool asOtherUser = false) const {
     support::RunOptions options;
-    options.argv = {DUNMAR_BINARY};
+    options.argv = {asOtherUser ? ProgramForOtherUser() : DUNMAR_BINARY};
     options.directory = drive_;
     options.output = output;
     options.asOtherUser = asOtherUser;
     return support::Run(options);
+  }
+
+  // The user "nobody" may be unable to reach the build folder (a checkout under /root, or in a
+  // folder made by mktemp -d), so that user's runs start a copy of the program kept in the
+  // scratch drive, which is open to all; its folders and input are made readable to all too.
+  std::string ProgramForOtherUser() const {
+    const std::string copy = drive_ + "/dunmar";
+    fs::copy_file(DUNMAR_BINARY, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    for (const std::string& path : {drive_ + "/work", folder()}) {
+      chmod(path.c_str(), 0755);
+    }
+    chmod(inputPath().c_str(), 0644);
+    return copy;
   }
 
   // A run that ended in run-time error `number` with its report, and left the output alone.

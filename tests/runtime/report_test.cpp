@@ -101,9 +101,7 @@ TEST(ReportTest, Addr2lineNamesTheLineOfTheFailingCheck) {
   std::smatch match;
   ASSERT_TRUE(std::regex_search(lookup.out, match, std::regex("fault_program\\.cpp:([0-9]+)")))
       << lookup.out;
-  const int named = std::stoi(match[1]);
-  EXPECT_GE(named, checkLine) << lookup.out;
-  EXPECT_LE(named, checkLine + 1) << "the line just behind the failing check: " << lookup.out;
+  EXPECT_EQ(std::stoi(match[1]), checkLine) << "the line of the failing check: " << lookup.out;
 }
 
 TEST(ReportTest, ReportToAFileArrivesInOneWrite) {
