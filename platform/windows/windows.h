@@ -23,15 +23,14 @@ inline Handle FromNative(HANDLE handle) {
   return static_cast<Handle>(reinterpret_cast<std::uintptr_t>(handle));
 }
 
-// One step of the platform's unwinder: from a function's registers to its caller's, just after
-// the call returned. False when the code address belongs to no function this program knows.
-bool UnwindOneFrame(CONTEXT& context);
+// The registers of a faulting thread, which depend on the processor
+// (platform/windows/<processor>/frames.cpp).
 
-// The frame of the function whose registers `context` holds, in the form ReadFrame takes: the
-// place just below its return address.
-bool FrameOf(CONTEXT context, std::uintptr_t& frame);
+// The faulting instruction and the frame of the function running at the fault.
+ThreadContext FaultingThread(const CONTEXT& registers);
 
-// Keeps the registers of the function whose frame is `frame`, for the next ReadFrame of it.
-void KeepRegisters(const CONTEXT& context, std::uintptr_t frame);
+// Makes the thread resume in `resumeAt` as if it had been called with `argument` and a return
+// address of 0, on the stack below the frames of the fault, which stay as they were.
+void ResumeIn(CONTEXT& registers, void (*resumeAt)(std::uintptr_t), std::uintptr_t argument);
 
 }  // namespace os::windows

@@ -2,7 +2,8 @@
 // pointer of a function need not point at its saved link. A frame is the place just below the
 // function's return address, so that its return address stands right above it as on the other
 // platform. The unwinder needs the registers of a function, not only its frame: the last frame
-// handed out keeps them, and reading that frame steps them on to its caller.
+// handed out keeps them, and reading that frame steps them on to its caller. Also the registers
+// of a faulting thread, as the unhandled-exception filter reads and changes them.
 #include "platform/windows/windows.h"
 
 namespace os {
@@ -20,10 +21,8 @@ bool InThisImage(std::uintptr_t address) {
          module == GetModuleHandleA(nullptr);
 }
 
-}  // namespace
-
-namespace windows {
-
+// One step of the platform's unwinder: from a function's registers to its caller's, just after
+// the call returned. False when the code address belongs to no function this program knows.
 bool UnwindOneFrame(CONTEXT& context) {
   DWORD64 imageBase = 0;
   PRUNTIME_FUNCTION function = RtlLookupFunctionEntry(context.Rip, &imageBase, nullptr);
@@ -43,6 +42,8 @@ bool UnwindOneFrame(CONTEXT& context) {
   return true;
 }
 
+// The frame of the function whose registers `context` holds, in the form ReadFrame takes: the
+// place just below its return address.
 bool FrameOf(CONTEXT context, std::uintptr_t& frame) {
   if (!UnwindOneFrame(context)) {
     return false;
@@ -52,12 +53,13 @@ bool FrameOf(CONTEXT context, std::uintptr_t& frame) {
   return true;
 }
 
+// Keeps the registers of the function whose frame is `frame`, for the next ReadFrame of it.
 void KeepRegisters(const CONTEXT& context, std::uintptr_t frame) {
   cursor = context;
   cursorFrame = frame;
 }
 
-}  // namespace windows
+}  // namespace
 
 // The call of the body, with unwind information of its own so that the system's exception
 // dispatch can walk up to it. Its handler ends the search there: the start-up code that calls
@@ -96,11 +98,10 @@ std::uintptr_t FrameOfCaller() {
   CONTEXT context;
   RtlCaptureContext(&context);
   std::uintptr_t frame = 0;
-  if (!windows::UnwindOneFrame(context) || !windows::UnwindOneFrame(context) ||
-      !windows::FrameOf(context, frame)) {
+  if (!UnwindOneFrame(context) || !UnwindOneFrame(context) || !FrameOf(context, frame)) {
     return 0;
   }
-  windows::KeepRegisters(context, frame);
+  KeepRegisters(context, frame);
   return frame;
 }
 
@@ -117,11 +118,34 @@ FrameLinks ReadFrame(std::uintptr_t frame) {
   }
   CONTEXT caller = cursor;
   std::uintptr_t callerFrame = 0;
-  if (!windows::UnwindOneFrame(caller) || !windows::FrameOf(caller, callerFrame)) {
+  if (!UnwindOneFrame(caller) || !FrameOf(caller, callerFrame)) {
     return FrameLinks{returnAddress, 0};
   }
-  windows::KeepRegisters(caller, callerFrame);
+  KeepRegisters(caller, callerFrame);
   return FrameLinks{returnAddress, callerFrame};
 }
+
+namespace windows {
+
+ThreadContext FaultingThread(const CONTEXT& registers) {
+  std::uintptr_t frame = 0;
+  if (FrameOf(registers, frame)) {
+    KeepRegisters(registers, frame);
+  }
+  return ThreadContext{static_cast<std::uintptr_t>(registers.Rip), frame, nullptr, 0};
+}
+
+void ResumeIn(CONTEXT& registers, void (*resumeAt)(std::uintptr_t), std::uintptr_t argument) {
+  // A return address of 0 and the callee's home space, 256 bytes below the stack pointer of the
+  // fault; after a stack overflow that is the stack kept back at start.
+  std::uintptr_t top = (static_cast<std::uintptr_t>(registers.Rsp) - 256) & ~std::uintptr_t{15};
+  top -= 40;
+  *reinterpret_cast<std::uintptr_t*>(top) = 0;
+  registers.Rsp = top;
+  registers.Rip = reinterpret_cast<std::uintptr_t>(resumeAt);
+  registers.Rcx = argument;
+}
+
+}  // namespace windows
 
 }  // namespace os
