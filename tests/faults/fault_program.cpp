@@ -254,7 +254,8 @@ __attribute__((noinline)) void Damage(std::uintptr_t* frame) {
   } else if (std::strcmp(chosenDamage, "loop") == 0) {
     frame[0] = reinterpret_cast<std::uintptr_t>(frame);
   } else if (std::strcmp(chosenDamage, "unreadable") == 0) {
-    frame[0] = std::uintptr_t{1} << 47;  // above every frame, and no readable address
+    // Above every frame, and no readable address: the system's part of the address space.
+    frame[0] = std::uintptr_t{1} << (sizeof(std::uintptr_t) == 8 ? 47 : 31);
   }
 }
 

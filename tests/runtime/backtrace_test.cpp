@@ -80,10 +80,11 @@ TEST_F(BackTraceTest, LoopAndDownwardLinkStopAfterTheirFrame) {
 // they stand, here from the halves of the words of frames 2 and 3, set up so that they read as
 // the return address 0x1234 and an empty caller link.
 TEST_F(BackTraceTest, MisalignedLinkIsReadWhereItStands) {
+  constexpr std::size_t halfWord = sizeof(std::uintptr_t) / 2;
   Chain(6);
-  Link(1, Frame(2) + 4, 0x1001);
+  Link(1, Frame(2) + halfWord, 0x1001);
   frames[4] = 0;
-  frames[5] = std::uintptr_t{0x1234} << 32;
+  frames[5] = std::uintptr_t{0x1234} << (8 * halfWord);
   frames[6] = 0;
   EXPECT_EQ(Walk(Frame(0), false), Lines({0x1000, 0x1001, 0x1234}));
 }
