@@ -25,6 +25,9 @@ const std::string faultProgram = Setting("DUNMAR_FAULT_PROGRAM", FAULT_PROGRAM);
 const std::string launcher = Setting("DUNMAR_LAUNCHER", "");
 // The Windows program, started under the emulator.
 const bool windowsProgram = !Setting("DUNMAR_UNDER_WINE", "").empty();
+// DUNMAR_WINDOWS_PROCESSOR names the processor of a Windows build: on x86-64 its frames are
+// found by the system's unwinder, and the 32-bit program follows the saved links as Linux does.
+const bool windowsX86_64 = Setting("DUNMAR_WINDOWS_PROCESSOR", "") == "x86_64";
 
 #define SKIP_UNLESS_NATIVE()                                          \
   if (!launcher.empty()) {                                            \
@@ -317,10 +320,11 @@ INSTANTIATE_TEST_SUITE_P(Slots, WaitingFaultsTest,
                          });
 
 TEST(FaultReportTest, EndlessRecursionIsStackOverflow202) {
-  if (!Setting("DUNMAR_UNDER_WINE", "").empty()) {
-    GTEST_SKIP() << "known Wine difference: Wine ends the process when the stack overflow "
-                    "leaves too little stack for the exception (\"virtual_setup_exception stack "
-                    "overflow\"), where Windows keeps the stack guaranteed at start for the filter";
+  if (windowsX86_64) {
+    GTEST_SKIP() << "known difference of Wine's x86-64 loader: it ends the process when the "
+                    "stack overflow leaves too little stack for the exception "
+                    "(\"virtual_setup_exception stack overflow\"), where Windows keeps the "
+                    "stack guaranteed at start for the filter";
   }
   if (DUNMAR_SANITIZED) {
     GTEST_SKIP() << "under AddressSanitizer (see tests/CMakeLists.txt)";
@@ -376,9 +380,9 @@ TEST_P(ChainTest, WalkStopsWhereTheRulesSay) {
   if (GetParam().output == Output::terminal) {
     SKIP_UNLESS_NATIVE();
   }
-  if (*GetParam().damage != '\0' && !launcher.empty()) {
-    GTEST_SKIP() << "damages the chain of saved frame pointers, which only the Linux walk "
-                    "follows; on Windows frames are found by the system's unwinder";
+  if (*GetParam().damage != '\0' && windowsX86_64) {
+    GTEST_SKIP() << "damages the chain of saved frame pointers, which the x86-64 Windows "
+                    "program does not follow: its frames are found by the system's unwinder";
   }
   const RunResult run = RunFault({"chain", GetParam().depth, GetParam().damage}, GetParam().output);
   EXPECT_EQ(run.exitCode, 2) << "the exit code of the first error";
