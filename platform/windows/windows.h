@@ -24,7 +24,7 @@ inline Handle FromNative(HANDLE handle) {
 }
 
 // The registers of a faulting thread, which depend on the processor
-// (platform/windows/<processor>/frames.cpp).
+// (platform/windows/<processor>/).
 
 // The faulting instruction and the frame of the function running at the fault.
 ThreadContext FaultingThread(const CONTEXT& registers);

@@ -1,4 +1,5 @@
-// Only generic POSIX code for x86-64: the chain of frame pointers. Every function of the program
+// Only generic x86 code, for either word size: the chain of frame pointers, through which the
+// Linux program and the 32-bit Windows program find their frames. Every function of the program
 // keeps its frame pointer, which points at the saved link to its caller's frame, with the
 // return address just above it.
 #include "platform/platform.h"
@@ -8,7 +9,11 @@ namespace os {
 void CallWithEmptyCallerLink(void (*body)()) {
   // With the frame-pointer register cleared, the body saves 0 as its caller link.
   asm volatile(
+#if defined(__x86_64__)
       "and $-16, %%rsp\n\t"
+#else
+      "and $-16, %%esp\n\t"
+#endif
       "xor %%ebp, %%ebp\n\t"
       "call *%0\n\t"
       "ud2"
