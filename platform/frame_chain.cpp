@@ -6,23 +6,6 @@
 
 namespace os {
 
-void CallWithEmptyCallerLink(void (*body)()) {
-  // With the frame-pointer register cleared, the body saves 0 as its caller link.
-  asm volatile(
-#if defined(__x86_64__)
-      "and $-16, %%rsp\n\t"
-#else
-      "and $-16, %%esp\n\t"
-#endif
-      "xor %%ebp, %%ebp\n\t"
-      "call *%0\n\t"
-      "ud2"
-      :
-      : "r"(body)
-      : "memory");
-  __builtin_unreachable();
-}
-
 std::uintptr_t FrameOfCaller() {
   const auto own = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   return ReadFrame(ReadFrame(own).callerFrame).callerFrame;

@@ -1,8 +1,8 @@
 // The operating-system services the text files and the run-time frame rely on, shaped like the
 // Windows kernel32 services they stand for. platform/posix/ and platform/windows/ each implement
 // all of it but the frames, which platform/frame_chain.cpp finds through the chain of frame
-// pointers everywhere except on x86-64 Windows; no other folder includes an operating-system
-// header.
+// pointers everywhere except on x86-64 Windows, and, for Linux, the body's call
+// (platform/body_call.cpp); no other folder includes an operating-system header.
 #pragma once
 
 #include <cstdint>

@@ -27,13 +27,11 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
 
 }  // namespace
 
-// The handler of the body's caller (see frames.cpp): an exception that the body leaves
-// unhandled goes to the fault filter from here, before the handlers of the start-up code around
-// the process entry can take it. When the filter declines, or none is registered, the process
-// ends at once with the exception code, as a thread whose exception nothing handles does, and
-// without the system's error dialog or debugger.
-extern "C" EXCEPTION_DISPOSITION dunmarBodyExceptionHandler(EXCEPTION_RECORD* record, void*,
-                                                            CONTEXT* context, void*) {
+// When the filter declines, or none is registered, the process ends at once with the exception
+// code, as a thread whose exception nothing handles does, and without the system's error dialog
+// or debugger.
+EXCEPTION_DISPOSITION windows::dunmarBodyExceptionHandler(EXCEPTION_RECORD* record, void*,
+                                                          CONTEXT* context, void*) {
   if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0) {
     return ExceptionContinueSearch;
   }

@@ -23,6 +23,12 @@ inline Handle FromNative(HANDLE handle) {
   return static_cast<Handle>(reinterpret_cast<std::uintptr_t>(handle));
 }
 
+// The handler that the body's caller registers (platform/windows/<processor>/): an exception
+// that the body leaves unhandled goes to the fault filter from there, before the handlers of the
+// start-up code around the process entry can take it.
+extern "C" EXCEPTION_DISPOSITION dunmarBodyExceptionHandler(EXCEPTION_RECORD* record, void*,
+                                                            CONTEXT* context, void*);
+
 // The registers of a faulting thread, which depend on the processor
 // (platform/windows/<processor>/).
 

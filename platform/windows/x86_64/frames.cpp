@@ -62,9 +62,9 @@ void KeepRegisters(const CONTEXT& context, std::uintptr_t frame) {
 }  // namespace
 
 // The call of the body, with unwind information of its own so that the system's exception
-// dispatch can walk up to it. Its handler ends the search there: the start-up code that calls
-// the process entry has handlers of its own, which would take some exceptions before the
-// unhandled-exception filter ever sees them.
+// dispatch can walk up to it. Its handler (platform/windows/faults.cpp) ends the search there:
+// the start-up code that calls the process entry has handlers of its own, which would take some
+// exceptions before the unhandled-exception filter ever sees them.
 asm(R"(
   .text
   .globl dunmarCallBody

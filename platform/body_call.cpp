@@ -1,0 +1,25 @@
+// Only generic x86 code, for either word size: the call of the program body with an empty caller
+// link, for the Linux program (the Windows programs' body callers also end the search for an
+// exception handler, in platform/windows/<processor>/).
+#include "platform/platform.h"
+
+namespace os {
+
+void CallWithEmptyCallerLink(void (*body)()) {
+  // With the frame-pointer register cleared, the body saves 0 as its caller link.
+  asm volatile(
+#if defined(__x86_64__)
+      "and $-16, %%rsp\n\t"
+#else
+      "and $-16, %%esp\n\t"
+#endif
+      "xor %%ebp, %%ebp\n\t"
+      "call *%0\n\t"
+      "ud2"
+      :
+      : "r"(body)
+      : "memory");
+  __builtin_unreachable();
+}
+
+}  // namespace os
