@@ -1,16 +1,17 @@
-// The common cases of ReadInteger and ReadLineEnd, inline in the caller.
+// The common cases of ReadInteger and ReadLineEnd, inline in the caller, and of the steps the
+// program takes on whole lines: a line of two numbers, and lines passed over.
 //
 // Each looks only at bytes already in the buffer and changes the record only when the whole
-// operation can be finished there without a refill: a plain decimal token with the byte that
-// ends it, or a line end. Anything else (a refill, a sign, a radix prefix, a 26, a CR at the
-// buffer's end, a pending failure, a record not open for reading) is left to the full rules in
-// reading.cpp, which start again from the record as it stood. Both ways give the same record,
-// the same target and the same reads.
+// operation can be finished there without a refill: a decimal token (a sign, up to 16 digits)
+// with the byte that ends it, a line end, a line of two such numbers, or whole lines. Anything
+// else (a refill, a radix prefix, a 26, a CR at the buffer's end, a value out of range, a
+// pending failure, a record not open for reading) is left to the full rules in reading.cpp,
+// which start again from the record as it stood. Both ways give the same record, the same
+// targets and the same reads.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #include "textfile/scan.h"
 
@@ -108,19 +109,21 @@ struct NumberToken {
 // The value of `length` (1 to 16) decimal digits that end just in front of `last`, one word of
 // eight at a time: the eight bytes in front of `last` are read, and the eight before those for
 // more than eight digits, and bytes in front of the digits become zero digits. Near the buffer's
-// start, where there are not 16 bytes in front of `last`, a run of more than eight gives
-// 2^32, a value no number has.
+// start, where those bytes are not there, the eight from the digits on are read instead and
+// shifted to drop the ones past the word's digits.
 [[gnu::always_inline]] inline std::uint64_t DigitsValue(const std::uint8_t* buffer,
                                                         std::int32_t last, std::int32_t length) {
   if (length > 8) {
-    if (last < 16) {
-      return std::uint64_t{1} << 32;
-    }
     std::uint64_t low;
     std::uint64_t high;
-    std::memcpy(&low, buffer + last - 8, sizeof low);
-    std::memcpy(&high, buffer + last - 16, sizeof high);
-    high = (high ^ zeroDigits) & ~std::uint64_t{0} << (8 * (16 - length));
+    std::memcpy(&low, buffer + last - 8, sizeof low);  // last >= 9
+    if (last >= 16) {
+      std::memcpy(&high, buffer + last - 16, sizeof high);
+      high = (high ^ zeroDigits) & ~std::uint64_t{0} << (8 * (16 - length));
+    } else {
+      std::memcpy(&high, buffer + last - length, sizeof high);
+      high = (high ^ zeroDigits) << (8 * (16 - length));
+    }
     return std::uint64_t{EightDigitsValue(high)} * 100000000 + EightDigitsValue(low ^ zeroDigits);
   }
   std::uint64_t word;
@@ -245,7 +248,9 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
   const std::uint32_t blanks = scan::Blanks(low) | scan::Blanks(high) << 16;
   const std::uint32_t digits = scan::Digits(low) | scan::Digits(high) << 16;
   // The first two runs of bytes that are no blanks, each with its first bit and the bit of the
-  // blank behind it; that bit is 0 when the run reaches the last of the 32 bytes.
+  // blank behind it; that bit is 0 when the run reaches the last of the 32 bytes. The same
+  // analysis as FirstToken's, written for two tokens at once in 32 bits: one test then finds
+  // that neither has a sign, which FirstToken twice costs the line about a tenth more.
   const std::uint32_t nonBlank = ~blanks;
   const std::uint32_t start1 = nonBlank & (0u - nonBlank);
   const std::uint32_t token1 = nonBlank & ~(nonBlank + start1);
