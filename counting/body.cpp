@@ -25,6 +25,9 @@ struct Segment {
 // in the body's frame.
 [[gnu::always_inline]] inline Segment ReadSegment() {
   Segment segment;
+  if (ReadIntegerPairLine(inputFile, segment.first, segment.second)) {
+    return segment;  // the whole line was in the buffer, and nothing on it could fail
+  }
   ReadInteger(inputFile, segment.first);
   CheckIo();  // check: first number
   ReadEnd(inputFile);
@@ -69,6 +72,7 @@ void ProgramBody() {
     // skips the count line and the segments before its reference segment.
     const std::int64_t linesToSkip = passNumber == 1 ? 0 : referenceLine - 1;
     for (std::int64_t skipped = 0; skipped < linesToSkip; ++skipped) {
+      skipped += SkipLinesInBuffer(inputFile, linesToSkip - skipped - 1);  // cannot fail
       ReadLineEnd(inputFile);
       CheckIo();  // check: skipped line end
     }

@@ -1,11 +1,13 @@
-// The common cases of ReadInteger and ReadLineEnd, inline in the caller.
+// The common cases of ReadInteger and ReadLineEnd, inline in the caller, and of the steps the
+// program takes on whole lines: a line of two numbers, and lines passed over.
 //
 // Each looks only at bytes already in the buffer and changes the record only when the whole
-// operation can be finished there without a refill: a plain decimal token with the byte that
-// ends it, or a line end. Anything else (a refill, a sign, a radix prefix, a 26, a CR at the
-// buffer's end, a pending failure, a record not open for reading) is left to the full rules in
-// reading.cpp, which start again from the record as it stood. Both ways give the same record,
-// the same target and the same reads.
+// operation can be finished there without a refill: a decimal token (a sign, up to 16 digits)
+// with the byte that ends it, a line end, a line of two such numbers, or whole lines. Anything
+// else (a refill, a radix prefix, a 26, a CR at the buffer's end, a value out of range, a
+// pending failure, a record not open for reading) is left to the full rules in reading.cpp,
+// which start again from the record as it stood. Both ways give the same record, the same
+// targets and the same reads.
 #pragma once
 
 #include <cstdint>
@@ -39,25 +41,6 @@ namespace fast {
 
 inline constexpr std::uint64_t zeroDigits = 0x3030303030303030;  // "0" in every byte
 
-// The value of a token of 1 to 10 bytes that are known to be decimal digits, read through the
-// eight bytes that end with its last one. They must all be readable: the token's own when it has
-// eight or more, bytes of the buffer in front of it otherwise. Those in front of a shorter token
-// become zero digits; a longer one adds its first one or two digits. XOR with "0" gives each
-// digit's value without a borrow from the byte below it.
-[[gnu::always_inline]] inline std::uint64_t DigitsValue(const std::uint8_t* bytes,
-                                                        std::int32_t length) {
-  std::uint64_t last;
-  std::memcpy(&last, bytes + length - 8, sizeof last);
-  last ^= zeroDigits;
-  if (length < 8) {
-    return EightDigitsValue(last & (~std::uint64_t{0} << (8 * (8 - length))));
-  }
-  const std::uint64_t head = length == 10  ? (bytes[0] - '0') * 10 + (bytes[1] - '0')
-                             : length == 9 ? static_cast<std::uint32_t>(bytes[0] - '0')
-                                           : 0;
-  return head * 100000000 + EightDigitsValue(last);
-}
-
 // Whether all eight bytes of `word` are decimal digits: each has 3 in its upper half, and adding
 // 6 leaves it there. A byte that carries into the one above it fails the first test itself.
 [[gnu::always_inline]] inline bool EightDigits(std::uint64_t word) {
@@ -67,54 +50,129 @@ inline constexpr std::uint64_t zeroDigits = 0x3030303030303030;  // "0" in every
 
 inline constexpr std::int32_t maxPlainLength = 10;  // digits of 2147483647
 
-// The length of the token at `bytes` when it is 1 to 10 decimal digits ended by a byte of 32 or
-// below and its value is at most 2147483647, with that value in `value`; 0 for any other token.
-// 16 bytes from `bytes` on must be in the buffer, so that the token and its end are there.
-[[gnu::always_inline]] inline std::int32_t PlainDecimalToken(const std::uint8_t* bytes,
-                                                             std::int32_t& value) {
-  const std::uint32_t digitMask = scan::Digits(scan::LoadChunk(bytes));
-  const auto length = static_cast<std::int32_t>(__builtin_ctz(~digitMask));  // 0 to 16
-  if (length == 0 || length > maxPlainLength || bytes[length] > 32) {
-    return 0;
-  }
-  std::uint64_t result;
-  if (length < 8) {
-    // The eight bytes from the token on: the shift drops the ones past it and puts zero digits
-    // in front.
-    std::uint64_t first;
-    std::memcpy(&first, bytes, sizeof first);
-    result = EightDigitsValue((first ^ zeroDigits) << (8 * (8 - length)));
-  } else {
-    result = DigitsValue(bytes, length);
-    if (result > 2147483647) {
-      return 0;
-    }
-  }
-  value = static_cast<std::int32_t>(result);
-  return length;
+// Classes of the bytes from `pos` on, one bit per byte, bit 0 for byte `pos`: over the 32 bytes
+// from `pos`, or, where fewer are left, over those before `end`, seen through the 32 bytes that
+// end there. Bytes at or past `end` are in no class. Needs end >= 32 and pos <= end.
+struct ByteClasses {
+  std::uint64_t blanks;
+  std::uint64_t digits;
+};
+
+[[gnu::always_inline]] inline ByteClasses ClassesFrom(const std::uint8_t* buffer, std::int32_t pos,
+                                                      std::int32_t end) {
+  const std::int32_t start = end - pos >= 2 * scan::chunkSize ? pos : end - 2 * scan::chunkSize;
+  const std::uint32_t blanks =
+      scan::MaskOf32(buffer + start, [](__m128i chunk) { return scan::Blanks(chunk); });
+  const std::uint32_t digits =
+      scan::MaskOf32(buffer + start, [](__m128i chunk) { return scan::Digits(chunk); });
+  const auto shift = static_cast<unsigned>(pos - start);  // 0 to 32
+  return {std::uint64_t{blanks} >> shift, std::uint64_t{digits} >> shift};
 }
 
-// The same for a token at `pos` within the last 16 bytes of a buffer-full of at least 24: the
-// digits are looked at through the 16 bytes that end at `end`, and the token and the byte that
-// ends it must both lie before `end`. It stays apart from the one above because one function
-// for both costs the common case about 8 instructions per number in tests it does not need.
-[[gnu::always_inline]] inline std::int32_t PlainDecimalTokenNearEnd(const std::uint8_t* buffer,
-                                                                    std::int32_t pos,
-                                                                    std::int32_t end,
-                                                                    std::int32_t& value) {
-  const std::uint32_t digitMask =
-      scan::MaskFrom(buffer, pos, end, [](__m128i chunk) { return scan::Digits(chunk); });
-  const auto length = static_cast<std::int32_t>(__builtin_ctz(~digitMask));  // 0 to end - pos
-  const std::int32_t stop = pos + length;
-  if (length == 0 || length > maxPlainLength || stop >= end || buffer[stop] > 32) {
+// A token that may be a number: the first run of non-blank bytes among `nonBlank` (bit i for
+// offset i from `pos`; bits past what the classes cover are set), when it is an optional "+" or
+// "-" and 1 to 16 decimal digits, ended by a blank the classes cover.
+struct NumberToken {
+  std::uint64_t behind;  // `nonBlank` less the token: the non-blank bytes behind it
+  std::int32_t stop;     // offset of the blank behind the token; 0 when it is no such token
+  std::int32_t length;   // its digits
+  bool negative;
+};
+
+[[gnu::always_inline]] inline NumberToken FirstToken(const std::uint8_t* buffer, std::int32_t pos,
+                                                     std::uint64_t nonBlank, std::uint64_t digits) {
+  const std::uint64_t start = nonBlank & (0 - nonBlank);
+  const std::uint64_t token = nonBlank & ~(nonBlank + start);  // the run of bits from `start` on
+  NumberToken result{nonBlank ^ token, 0, 0, false};
+  if (token == 0 || (token >> 32) != 0) {
+    return result;  // the token reaches past what the classes cover
+  }
+  const auto at = static_cast<std::int32_t>(__builtin_ctzll(start));
+  const auto stop = static_cast<std::int32_t>(__builtin_ctzll(token + start));
+  std::int32_t digitsFrom = at;
+  const std::uint64_t nonDigits = token & ~digits;
+  if (nonDigits != 0) {
+    const std::uint8_t first = buffer[pos + at];
+    if (nonDigits != start || token == start || (first != '-' && first != '+')) {
+      return result;
+    }
+    result.negative = first == '-';
+    digitsFrom = at + 1;
+  }
+  result.length = stop - digitsFrom;
+  if (result.length <= 16) {
+    result.stop = stop;
+  }
+  return result;
+}
+
+// The value of `length` (1 to 16) decimal digits that end just in front of `last`, one word of
+// eight at a time: the eight bytes in front of `last` are read, and the eight before those for
+// more than eight digits, and bytes in front of the digits become zero digits. Near the buffer's
+// start, where those bytes are not there, the eight from the digits on are read instead and
+// shifted to drop the ones past the word's digits.
+[[gnu::always_inline]] inline std::uint64_t DigitsValue(const std::uint8_t* buffer,
+                                                        std::int32_t last, std::int32_t length) {
+  if (length > 8) {
+    std::uint64_t low;
+    std::uint64_t high;
+    std::memcpy(&low, buffer + last - 8, sizeof low);  // last >= 9
+    if (last >= 16) {
+      std::memcpy(&high, buffer + last - 16, sizeof high);
+      high = (high ^ zeroDigits) & ~std::uint64_t{0} << (8 * (16 - length));
+    } else {
+      std::memcpy(&high, buffer + last - length, sizeof high);
+      high = (high ^ zeroDigits) << (8 * (16 - length));
+    }
+    return std::uint64_t{EightDigitsValue(high)} * 100000000 + EightDigitsValue(low ^ zeroDigits);
+  }
+  std::uint64_t word;
+  if (last >= 8) {
+    std::memcpy(&word, buffer + last - 8, sizeof word);
+    return EightDigitsValue((word ^ zeroDigits) & ~std::uint64_t{0} << (8 * (8 - length)));
+  }
+  // The eight bytes from the digits on, shifted to drop the ones past them.
+  std::memcpy(&word, buffer + last - length, sizeof word);
+  return EightDigitsValue((word ^ zeroDigits) << (8 * (8 - length)));
+}
+
+// 16 bytes of 0, then 16 of 255: the 16 from `length` on keep the last `length` bytes of a chunk.
+alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+
+// The digit values of the `length` (1 to 16) digits that end just in front of `last`, in the last
+// `length` bytes of a chunk, the others 0. Needs last >= 16.
+[[gnu::always_inline]] inline __m128i DigitRun(const std::uint8_t* buffer, std::int32_t last,
+                                               std::int32_t length) {
+  const __m128i bytes = scan::LoadChunk(buffer + last - 16);
+  return _mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')),
+                       scan::LoadChunk(lastBytesMask + length));
+}
+
+// Whether a number's magnitude is in range, and its value.
+[[gnu::always_inline]] inline bool SignedValue(std::uint64_t magnitude, bool negative,
+                                               std::int32_t& value) {
+  if (magnitude > 2147483647u + (negative ? 1u : 0u)) {
+    return false;
+  }
+  const auto pattern = static_cast<std::uint32_t>(magnitude);
+  value = static_cast<std::int32_t>(negative ? 0u - pattern : pattern);
+  return true;
+}
+
+// The number at `pos`, as ReadInteger reads it, when its token is one FirstToken takes and its
+// value is in -2147483648 to 2147483647: the value goes to `value`, and the offset of the blank
+// behind the token is returned. 0 for every other token, which the full rules take.
+[[gnu::always_inline]] inline std::int32_t NumberAt(const std::uint8_t* buffer, std::int32_t pos,
+                                                    const ByteClasses& classes,
+                                                    std::int32_t& value) {
+  const NumberToken token = FirstToken(buffer, pos, ~classes.blanks, classes.digits);
+  if (token.stop == 0 ||
+      !SignedValue(DigitsValue(buffer, pos + token.stop, token.length), token.negative, value)) {
     return 0;
   }
-  const std::uint64_t result = DigitsValue(buffer + pos, length);
-  if (result > 2147483647) {
-    return 0;
-  }
-  value = static_cast<std::int32_t>(result);
-  return length;
+  return token.stop;
 }
 
 // The position just past the line end that ends the line at `pos`, when it is in the buffer: a
@@ -125,6 +183,9 @@ inline constexpr std::int32_t maxPlainLength = 10;  // digits of 2147483647
                                                        std::int32_t end) {
   if (pos < end && buffer[pos] == 10) {
     return pos + 1;
+  }
+  if (end - pos >= 2 && buffer[pos] == 13 && buffer[pos + 1] == 10) {
+    return pos + 2;
   }
   if (end - pos >= 2 * scan::chunkSize) {
     // A skipped line of up to 32 bytes ended by a LF, looked at once. Bit 31 stands in when no
@@ -147,6 +208,225 @@ inline constexpr std::int32_t maxPlainLength = 10;  // digits of 2147483647
     return found + (buffer[found + 1] == 10 ? 2 : 1);
   }
   return 0;
+}
+
+// The values of two runs of 1 to 16 decimal digits at once, each ending just in front of its
+// `last`, with SSE2 alone: in 16-bit lanes the pairs of digits, then in 32-bit lanes groups of
+// four, then the two halves of eight of each run, and last each run's high half times 10^8 plus
+// its low half in a 64-bit lane. Needs 16 readable bytes in front of each `last`.
+[[gnu::always_inline]] inline void TwoDigitsValues(const std::uint8_t* last1, std::int32_t length1,
+                                                   const std::uint8_t* last2, std::int32_t length2,
+                                                   std::uint64_t (&values)[2]) {
+  const auto pairs = [](const std::uint8_t* last, std::int32_t length) {
+    const __m128i digits =
+        _mm_and_si128(_mm_sub_epi8(scan::LoadChunk(last - 16), _mm_set1_epi8('0')),
+                      scan::LoadChunk(lastBytesMask + length));
+    return _mm_add_epi16(
+        _mm_mullo_epi16(_mm_and_si128(digits, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
+        _mm_srli_epi16(digits, 8));  // 10 * the earlier digit + the later one
+  };
+  const __m128i hundredAndOne = _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100);
+  const __m128i fours1 = _mm_madd_epi16(pairs(last1, length1), hundredAndOne);
+  const __m128i fours2 = _mm_madd_epi16(pairs(last2, length2), hundredAndOne);
+  const __m128i halves = _mm_madd_epi16(_mm_packs_epi32(fours1, fours2),
+                                        _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
+  const __m128i whole = _mm_add_epi64(
+      _mm_mul_epu32(halves, _mm_set_epi32(0, 100000000, 0, 100000000)), _mm_srli_epi64(halves, 32));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(values), whole);
+}
+
+// Two numbers and the bytes behind them, as ReadInteger, ReadInteger and ReadLineEnd read them,
+// in the 32 bytes from `line` on, with 16 readable bytes in front of them: blanks, an optional
+// "+" or "-" and 1 to 16 decimal digits, blanks, the same again, and a blank. The offset of that
+// last blank, with the values in `first` and `second`; 0 when the bytes are not of that shape or
+// a value is out of range.
+[[gnu::always_inline]] inline std::int32_t NumberPairIn32(const std::uint8_t* line,
+                                                          std::int32_t& first,
+                                                          std::int32_t& second) {
+  const __m128i low = scan::LoadChunk(line);
+  const __m128i high = scan::LoadChunk(line + 16);
+  const std::uint32_t blanks = scan::Blanks(low) | scan::Blanks(high) << 16;
+  const std::uint32_t digits = scan::Digits(low) | scan::Digits(high) << 16;
+  // The first two runs of bytes that are no blanks, each with its first bit and the bit of the
+  // blank behind it; that bit is 0 when the run reaches the last of the 32 bytes. The same
+  // analysis as FirstToken's, written for two tokens at once in 32 bits: one test then finds
+  // that neither has a sign, which FirstToken twice costs the line about a tenth more.
+  const std::uint32_t nonBlank = ~blanks;
+  const std::uint32_t start1 = nonBlank & (0u - nonBlank);
+  const std::uint32_t token1 = nonBlank & ~(nonBlank + start1);
+  const std::uint32_t behind1 = nonBlank ^ token1;
+  const std::uint32_t start2 = behind1 & (0u - behind1);
+  const std::uint32_t token2 = behind1 & ~(behind1 + start2);
+  const std::uint32_t end2 = token2 + start2;
+  if (end2 == 0) {
+    return 0;
+  }
+  const auto at1 = static_cast<std::int32_t>(__builtin_ctz(start1));
+  const auto at2 = static_cast<std::int32_t>(__builtin_ctz(start2));
+  const auto stop1 = static_cast<std::int32_t>(__builtin_ctz(token1 + start1));
+  const auto stop2 = static_cast<std::int32_t>(__builtin_ctz(end2));
+  bool negative1 = false;
+  bool negative2 = false;
+  std::int32_t sign1 = 0;
+  std::int32_t sign2 = 0;
+  const std::uint32_t nonDigits = (token1 | token2) & ~digits;
+  if (nonDigits != 0) {
+    // Only a sign in front of at least one digit.
+    const auto isSign = [line](std::int32_t at) { return line[at] == '-' || line[at] == '+'; };
+    if ((nonDigits & ~(start1 | start2)) != 0 ||
+        ((nonDigits & start1) != 0 && (token1 == start1 || !isSign(at1))) ||
+        ((nonDigits & start2) != 0 && (token2 == start2 || !isSign(at2)))) {
+      return 0;
+    }
+    sign1 = (nonDigits & start1) != 0 ? 1 : 0;
+    sign2 = (nonDigits & start2) != 0 ? 1 : 0;
+    negative1 = line[at1] == '-';
+    negative2 = line[at2] == '-';
+  }
+  const std::int32_t length1 = stop1 - at1 - sign1;
+  const std::int32_t length2 = stop2 - at2 - sign2;
+  if (length1 > 16 || length2 > 16) {
+    return 0;
+  }
+  std::uint64_t values[2];
+  TwoDigitsValues(line + stop1, length1, line + stop2, length2, values);
+  std::int32_t a;
+  std::int32_t b;
+  if (!SignedValue(values[0], negative1, a) || !SignedValue(values[1], negative2, b)) {
+    return 0;
+  }
+  first = a;
+  second = b;
+  return stop2;
+}
+
+// A whole line of two numbers, as ReadInteger, ReadInteger and ReadLineEnd read it, when none of
+// the three asks for a refill or can fail: the two numbers are of the shape NumberPairIn32
+// takes within the 32 bytes from `pos` (or the bytes up to `end`, when fewer are left), and
+// PastLineEnd finds the line end behind them. The position past the line end, with the numbers
+// in `first` and `second`; 0 otherwise. Needs pos <= end and end >= 32.
+[[gnu::always_inline]] inline std::int32_t PastNumberPairLine(const std::uint8_t* buffer,
+                                                              std::int32_t pos, std::int32_t end,
+                                                              std::int32_t& first,
+                                                              std::int32_t& second) {
+  std::int32_t stop;
+  std::int32_t a;
+  std::int32_t b;
+  if (pos >= 16 && end - pos >= 32) {
+    stop = NumberPairIn32(buffer + pos, a, b);
+  } else {
+    // Near the buffer's start or end: the bytes from `pos` on, up to 32 and none at or past
+    // `end`, copied behind 32 bytes of room, so that there are 16 bytes in front of each number,
+    // and with bytes that are neither blanks nor digits behind them, so that no number ends
+    // past `end`. They are copied as the 32 bytes that end with the last of them.
+    std::uint8_t copy[96];
+    const std::int32_t count = end - pos < 32 ? end - pos : 32;
+    const std::uint8_t* from = buffer + pos + count - 32;
+    std::uint8_t* line = copy + 32;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + count - 32), scan::LoadChunk(from));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + count - 16), scan::LoadChunk(from + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + count), _mm_set1_epi8('x'));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + count + 16), _mm_set1_epi8('x'));
+    stop = NumberPairIn32(line, a, b);
+  }
+  if (stop == 0) {
+    return 0;
+  }
+  const std::int32_t next = PastLineEnd(buffer, pos + stop, end);
+  if (next != 0) {
+    first = a;
+    second = b;
+  }
+  return next;
+}
+
+// The LF, CR and 26 bytes of the 64 bytes from `bytes` on, one bit each, bit 0 for the first.
+struct LineEndBytes {
+  std::uint64_t lineFeeds;
+  std::uint64_t returns;
+  std::uint64_t ctrlZs;
+};
+
+[[gnu::always_inline]] inline LineEndBytes LineEndBytesOf64(const std::uint8_t* bytes) {
+  const auto of64 = [bytes](std::uint8_t value) {
+    return std::uint64_t{
+               scan::MaskOf32(bytes, [value](__m128i c) { return scan::Equal(c, value); })} |
+           std::uint64_t{scan::MaskOf32(bytes + 32, [value](__m128i c) {
+             return scan::Equal(c, value);
+           })} << 32;
+  };
+  return {of64(10), of64(13), of64(26)};
+}
+
+// Passes over up to `count` lines from `pos`, as as many ReadLineEnd would one at a time: each LF
+// ends a line, and so does a CR in front of one. Lowers `count` by the lines passed and returns
+// the position past the last of them. It looks at 64 bytes at a time, and where all the lines
+// the 64 hold are to be passed, it only counts their LFs. It stops in front of the line it is
+// on, leaving that line to ReadLineEnd, where the bytes hold a 26 or a CR without a LF behind it
+// among them (a lone CR, or one whose next byte is not looked at), and at the last 64 bytes of
+// the buffer.
+[[gnu::always_inline]] inline std::int32_t PastLines(const std::uint8_t* buffer, std::int32_t pos,
+                                                     std::int32_t end, std::int64_t& count) {
+  std::int32_t counted = -1;  // the last 64 bytes whose lines were counted off, if any
+  std::int32_t block = pos;
+  for (; end - block >= 64; block += 64) {
+    const std::uint8_t* bytes = buffer + block;
+    const __m128i c0 = scan::LoadChunk(bytes);
+    const __m128i c1 = scan::LoadChunk(bytes + 16);
+    const __m128i c2 = scan::LoadChunk(bytes + 32);
+    const __m128i c3 = scan::LoadChunk(bytes + 48);
+    const auto equal = [](__m128i c, std::uint8_t value) {
+      return _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(value)));
+    };
+    const auto crOrCtrlZ = [equal](__m128i c) { return _mm_or_si128(equal(c, 13), equal(c, 26)); };
+    const __m128i others = _mm_or_si128(_mm_or_si128(crOrCtrlZ(c0), crOrCtrlZ(c1)),
+                                        _mm_or_si128(crOrCtrlZ(c2), crOrCtrlZ(c3)));
+    if (_mm_movemask_epi8(others) != 0) {
+      const LineEndBytes found = LineEndBytesOf64(bytes);
+      if ((found.ctrlZs | (found.returns & ~(found.lineFeeds >> 1))) != 0) {
+        break;
+      }
+    }
+    // Each LF byte is -1 in its comparison; their sum, negated, counts them.
+    const __m128i sum = _mm_add_epi8(_mm_add_epi8(equal(c0, 10), equal(c1, 10)),
+                                     _mm_add_epi8(equal(c2, 10), equal(c3, 10)));
+    const __m128i halves =
+        _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), sum), _mm_setzero_si128());
+    const std::int64_t lines =
+        _mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_srli_si128(halves, 8));
+    if (lines >= count) {
+      break;
+    }
+    count -= lines;
+    if (lines != 0) {
+      counted = block;
+    }
+  }
+  if (counted >= 0) {
+    pos = counted + 64 -
+          static_cast<std::int32_t>(__builtin_clzll(LineEndBytesOf64(buffer + counted).lineFeeds));
+  }
+  // The rest line by line, 32 bytes at a time, the last 32 seen through those that end at `end`.
+  for (std::int32_t window = block; count > 0 && window < end; window += 2 * scan::chunkSize) {
+    const std::int32_t start =
+        end - window >= 2 * scan::chunkSize ? window : end - 2 * scan::chunkSize;
+    const auto shift = static_cast<unsigned>(window - start);
+    const __m128i low = scan::LoadChunk(buffer + start);
+    const __m128i high = scan::LoadChunk(buffer + start + scan::chunkSize);
+    std::uint32_t lineFeeds = (scan::Equal(low, 10) | scan::Equal(high, 10) << 16) >> shift;
+    const std::uint32_t returns = (scan::Equal(low, 13) | scan::Equal(high, 13) << 16) >> shift;
+    const std::uint32_t ctrlZs = (scan::Equal(low, 26) | scan::Equal(high, 26) << 16) >> shift;
+    if ((ctrlZs | (returns & ~(lineFeeds >> 1))) != 0) {
+      return pos;
+    }
+    for (; lineFeeds != 0; lineFeeds &= lineFeeds - 1) {
+      pos = window + static_cast<std::int32_t>(__builtin_ctz(lineFeeds)) + 1;
+      if (--count == 0) {
+        return pos;
+      }
+    }
+  }
+  return pos;
 }
 
 }  // namespace fast

@@ -22,10 +22,14 @@ std::uint32_t DigitValue(std::uint8_t b) {
   return 255;
 }
 
-// The common token: 1 to 10 decimal digits without sign or prefix, at most 2147483647. The
-// digits in front of the last eight are taken one at a time, the last eight of a long token
-// as one word. False for every other token, which the full rules below take.
+// The common token: an optional "+" or "-" and 1 to 10 decimal digits, in range. The digits in
+// front of the last eight are taken one at a time, the last eight of a long token as one word.
+// False for every other token, which the full rules below take.
 bool ConvertPlainDecimal(const std::uint8_t* bytes, std::int32_t length, std::int32_t& value) {
+  const bool negative = length != 0 && bytes[0] == '-';
+  const std::int32_t sign = length != 0 && (negative || bytes[0] == '+') ? 1 : 0;
+  bytes += sign;
+  length -= sign;
   if (length == 0 || length > fast::maxPlainLength) {
     return false;
   }
@@ -46,11 +50,7 @@ bool ConvertPlainDecimal(const std::uint8_t* bytes, std::int32_t length, std::in
     }
     acc = acc * 100000000 + fast::EightDigitsValue(last ^ fast::zeroDigits);
   }
-  if (acc > 2147483647u) {
-    return false;
-  }
-  value = static_cast<std::int32_t>(acc);
-  return true;
+  return fast::SignedValue(acc, negative, value);
 }
 
 }  // namespace

@@ -24,6 +24,20 @@ inline std::uint32_t AtMost(__m128i chunk, std::uint8_t limit) {
       _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, bound), chunk)));
 }
 
+// Bit i set when byte i of the chunk is `value`.
+inline std::uint32_t Equal(__m128i chunk, std::uint8_t value) {
+  return static_cast<std::uint32_t>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(value)))));
+}
+
+// Bit i set when byte i of the chunk is 32 or below but not 26: a blank, which a read passes
+// over in front of a number and which ends one.
+inline std::uint32_t Blanks(__m128i chunk) {
+  const __m128i atMost32 = _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(32)), chunk);
+  return static_cast<std::uint32_t>(
+      _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(26)), atMost32)));
+}
+
 // Bit i set when byte i of the chunk is a decimal digit.
 inline std::uint32_t Digits(__m128i chunk) {
   const __m128i values = _mm_sub_epi8(chunk, _mm_set1_epi8('0'));

@@ -74,23 +74,21 @@ void CloseText(TextFile& file);
 void ReadIntegerByRules(TextFile& file, std::int32_t& target);
 void ReadLineEndByRules(TextFile& file);
 
+// The inline steps look at the buffer 32 bytes at a time, so they need a buffer-full of 32 or
+// more; a shorter one, at the end of a small file, goes to the full rules.
 inline bool ReadyForFastReading(const TextFile& file) {
-  return pendingIoResult == 0 && file.mode == TextMode::Reading;
+  return pendingIoResult == 0 && file.mode == TextMode::Reading &&
+         file.bufferEnd >= 2 * scan::chunkSize;
 }
 
 [[gnu::always_inline]] inline void ReadInteger(TextFile& file, std::int32_t& target) {
   if (ReadyForFastReading(file)) {
-    const std::int32_t end = file.bufferEnd;
-    const std::int32_t pos = fast::PastBlanks(file.buffer, file.bufferPos, end);
+    const std::int32_t pos = file.bufferPos;
+    const fast::ByteClasses classes = fast::ClassesFrom(file.buffer, pos, file.bufferEnd);
     std::int32_t value;
-    std::int32_t length = 0;
-    if (end - pos >= scan::chunkSize) {
-      length = fast::PlainDecimalToken(file.buffer + pos, value);
-    } else if (pos < end && end >= scan::chunkSize + 8) {
-      length = fast::PlainDecimalTokenNearEnd(file.buffer, pos, end, value);
-    }
-    if (length != 0) {
-      file.bufferPos = pos + length;
+    const std::int32_t stop = fast::NumberAt(file.buffer, pos, classes, value);
+    if (stop != 0) {
+      file.bufferPos = pos + stop;
       target = value;
       return;
     }
@@ -115,6 +113,35 @@ inline void ReadEnd(TextFile& file) {
     }
   }
   ReadLineEndByRules(file);
+}
+
+// ReadInteger, ReadEnd, ReadInteger and ReadLineEnd in one step, when the whole line lies in the
+// buffer and none of the four can fail or asks for a refill; false, with the record and the
+// targets untouched, otherwise, and the caller takes the four steps one by one.
+[[gnu::always_inline]] inline bool ReadIntegerPairLine(TextFile& file, std::int32_t& first,
+                                                       std::int32_t& second) {
+  if (!ReadyForFastReading(file) || file.flushHandler != nullptr) {
+    return false;
+  }
+  const std::int32_t next =
+      fast::PastNumberPairLine(file.buffer, file.bufferPos, file.bufferEnd, first, second);
+  if (next == 0) {
+    return false;
+  }
+  file.bufferPos = next;
+  return true;
+}
+
+// Passes over up to `count` lines as as many ReadLineEnd would, as far as the buffer holds them
+// and none asks for a refill; returns how many. It does nothing a ReadLineEnd could fail on, and
+// leaves the rest, and everything out of the ordinary, to ReadLineEnd.
+[[gnu::always_inline]] inline std::int64_t SkipLinesInBuffer(TextFile& file, std::int64_t count) {
+  if (!ReadyForFastReading(file)) {
+    return 0;
+  }
+  std::int64_t left = count;
+  file.bufferPos = fast::PastLines(file.buffer, file.bufferPos, file.bufferEnd, left);
+  return count - left;
 }
 
 // Output.

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <regex>
+#include <utility>
+#include <vector>
 
 #include "tests/support/process.h"
 
@@ -15,6 +17,7 @@ struct Traced {
   int outputOpens = 0;
   std::vector<long> reads;  // the count returned by each read of the input
   int writes = 0;
+  std::string output;  // the result file
 };
 
 Traced RunTraced(const std::string& input) {
@@ -53,6 +56,7 @@ Traced RunTraced(const std::string& input) {
       ADD_FAILURE() << "a read that does not ask for 256 bytes: " << line;
     }
   }
+  traced.output = support::ReadFile(drive + "/work/E/dunmar.out");
   support::RemoveTree(drive);
   return traced;
 }
@@ -75,9 +79,101 @@ std::vector<long> PassReads(long size) {
   return reads;
 }
 
-TEST(CallSequenceTest, InputIsOpenedCountTimesAndReadInWholeBuffers) {
+// The layouts users' files have: signed values, values up to the limits of the range, short
+// ones, CR LF line ends, tabs, and a mix of "+" signs, leading zeros, runs of blanks and tabs,
+// text behind the second value and both line ends. Each makes the lines of `count` segments.
+struct Layout {
+  const char* name;
+  const char* countLineEnd;
+  std::string (*line)(int index, std::int64_t& first, std::int64_t& second);
+};
+
+std::int64_t Spread(int index, std::int64_t low, std::int64_t high) {
+  return low + (static_cast<std::int64_t>(index) * 7919 * 7907) % (high - low + 1);
+}
+
+std::int64_t Signed(int index, std::int64_t magnitude) {
+  return index % 3 == 1 ? -magnitude : magnitude;
+}
+
+const Layout layouts[] = {
+    {"Unsigned10", "\n",
+     [](int i, std::int64_t& a, std::int64_t& b) {
+       a = Spread(i, 1000000000, 2147483647);
+       b = Spread(i + 5, 1000000000, 2147483647);
+       return std::to_string(a) + " " + std::to_string(b) + "\n";
+     }},
+    {"Signed9", "\n",
+     [](int i, std::int64_t& a, std::int64_t& b) {
+       a = Signed(i, Spread(i, 0, 999999999));
+       b = Signed(i + 1, Spread(i + 3, 0, 999999999));
+       return std::to_string(a) + " " + std::to_string(b) + "\n";
+     }},
+    {"Signed10", "\n",
+     [](int i, std::int64_t& a, std::int64_t& b) {
+       a = i % 7 == 0 ? -2147483648 : Signed(i, Spread(i, 1000000000, 2147483647));
+       b = i % 5 == 0 ? 2147483647 : Signed(i + 2, Spread(i + 1, 1000000000, 2147483647));
+       return std::to_string(a) + " " + std::to_string(b) + "\n";
+     }},
+    {"Unsigned5", "\n",
+     [](int i, std::int64_t& a, std::int64_t& b) {
+       a = Spread(i, 10000, 99999);
+       b = Spread(i + 9, 10000, 99999);
+       return std::to_string(a) + " " + std::to_string(b) + "\n";
+     }},
+    {"Signed9CarriageReturnLineFeed", "\r\n",
+     [](int i, std::int64_t& a, std::int64_t& b) {
+       a = Signed(i, Spread(i, 100000000, 999999999));
+       b = Signed(i + 1, Spread(i + 4, 100000000, 999999999));
+       return std::to_string(a) + " " + std::to_string(b) + "\r\n";
+     }},
+    {"Signed9Tab", "\n",
+     [](int i, std::int64_t& a, std::int64_t& b) {
+       a = Signed(i, Spread(i, 100000000, 999999999));
+       b = Signed(i + 1, Spread(i + 4, 100000000, 999999999));
+       return std::to_string(a) + "\t" + std::to_string(b) + "\n";
+     }},
+    {"Mixed", "\n",
+     [](int i, std::int64_t& a, std::int64_t& b) {
+       a = Signed(i, Spread(i, 0, 99999999));
+       b = Signed(i + 1, Spread(i + 6, 0, 99999999));
+       const std::string blanks[] = {" ", "\t", "  \t", " \t "};
+       const std::string first = (a >= 0 && i % 2 == 0 ? "+" : "") + std::to_string(a);
+       const std::string second = b < 0 ? "-00" + std::to_string(-b) : "000" + std::to_string(b);
+       const std::string rest = i % 3 == 0 ? " note " + std::to_string(i) : i % 3 == 1 ? "\t " : "";
+       return blanks[i % 4] + first + blanks[(i + 1) % 4] + second + rest +
+              (i % 2 == 0 ? "\r\n" : "\n");
+     }},
+};
+
+// A file of `count` segments in the layout, and the count of passing pairs it must give.
+std::string SegmentsIn(const Layout& layout, int count, std::string& result) {
+  std::string bytes = std::to_string(count) + layout.countLineEnd;
+  std::vector<std::pair<std::int64_t, std::int64_t>> segments;
+  for (int i = 0; i < count; ++i) {
+    std::int64_t a;
+    std::int64_t b;
+    bytes += layout.line(i, a, b);
+    segments.emplace_back(a, b);
+  }
+  std::uint32_t matches = 0;
+  for (std::size_t p = 0; p < segments.size(); ++p) {
+    for (std::size_t q = p + 1; q < segments.size(); ++q) {
+      const auto [a, b] = segments[p];
+      const auto [c, d] = segments[q];
+      matches += ((a < c && b < d) || (a > c && b > d)) && a < d ? 1 : 0;
+    }
+  }
+  result = std::to_string(count == 2 ? 0 : matches);
+  return bytes;
+}
+
+class LayoutTest : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(LayoutTest, InputIsOpenedCountTimesAndReadInWholeBuffers) {
   for (const int count : {2, 5, 40}) {
-    const std::string input = Segments(count, 10);
+    std::string result;
+    const std::string input = SegmentsIn(GetParam(), count, result);
     const Traced traced = RunTraced(input);
     EXPECT_EQ(traced.inputOpens, count) << count;
     EXPECT_EQ(traced.outputOpens, 1);
@@ -88,8 +184,12 @@ TEST(CallSequenceTest, InputIsOpenedCountTimesAndReadInWholeBuffers) {
     }
     EXPECT_EQ(traced.reads, expected) << count;
     EXPECT_EQ(traced.writes, 1) << "the result, in one write at the close";
+    EXPECT_EQ(traced.output, result) << count;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LayoutTest, ::testing::ValuesIn(layouts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CallSequenceTest, CountBelowTwoOpensOnceAndReadsOnlyTheCountLine) {
   const Traced traced = RunTraced("1\n" + std::string(600, 'x') + "\n");

@@ -1,5 +1,7 @@
 // Reading layouts: blanks, line ends of every kind, byte 26, the end of the file, long runs,
 // re-opening, failed reads, and the exact reads the 256-byte buffer asks for.
+#include <map>
+
 #include "tests/textfile/fixture.h"
 
 namespace {
@@ -332,52 +334,260 @@ TEST_F(ReadingTest, FailedReadDuringLineSkipLeavesTheCode) {
   EXPECT_EQ(pendingIoResult, 161);
 }
 
-// The inline common cases must leave exactly what the full rules leave. The same text is read
-// both ways with every shift against the buffer's end (0 to 299 blanks in front), so each token
-// and line end falls at every distance from a refill: the same targets, pending numbers and
-// positions after every operation, and the same reads.
-TEST_F(ReadingTest, CommonCasesAgreeWithTheFullRulesAtEveryShift) {
-  const std::string text =
-      "12 -3 2147483647 2147483648 $1F 0000000001 99999999999\r\n7 8 x\ty\x01z\r9\n"
-      "123456789 1234567890 12345678 x1 12a 9999999$ 1\x1a 5";
+// The inline steps must leave exactly what the full rules leave. The same text is read both
+// ways with every shift against the buffer's end (0 to 299 blanks in front), so each token, line
+// and line end falls at every distance from a refill and from the buffer's start: the same
+// targets, pending numbers and positions after every step, and the same reads. One record takes
+// the steps as the program's body does, the inline shortcuts first; the other takes the full
+// rules alone.
+struct ShiftCase {
+  const char* name;
+  std::string text;
+  // "I" reads a number, "L" a line end, "P" a line of two numbers (the line-at-once step, or
+  // when it declines the four steps one by one), "S" and a digit passes over that many lines
+  // (the digit 0 stands for ten), "R" opens again. The text is read twice over.
+  const char* steps;
+  bool inlineTaken = true;  // whether the line-at-once step and the inline skip are taken
+};
+
+const ShiftCase shiftCases[] = {
+    {"OddTokens",
+     "12 -3 2147483647 2147483648 $1F 0000000001 99999999999\r\n7 8 x\ty\x01z\r9\n"
+     "123456789 1234567890 12345678 x1 12a 9999999$ 1\x1a 5",
+     "IIIIIIIL"
+     "IILIL"
+     "IIIIIIIIIL",
+     false},
+    {"Unsigned10",
+     "1087562516 1894944064\n1366015415 1503067416\n2122494777 1830164463\n"
+     "1522776231 2122226977\n1353439613 1617915207\n2147483647 1000000000\n",
+     "PPPPPPPPPPPPRS0PPRS3PPPP"},
+    {"Signed9",
+     "76308291 779918795\n-438409224 -723465179\n-977989516 -538495871\n"
+     "-501120464 72051133\n-15910359 527764791\n-8 0\n-0 -999999999\n",
+     "PPPPPPPPPPPPPPRS0PPRS4PPPP"},
+    {"Signed10",
+     "1087562516 1894944065\n-2122494778 1522776232\n-2147483648 2147483647\n"
+     "1353439613 -1575027539\n-1000000000 -2147483648\n1082677497 1308029347\n",
+     "PPPPPPPPPPPPRS0PPRS3PPPP"},
+    {"Unsigned5",
+     "16867 30460\n80192 38707\n49456 98040\n75111 51002\n98019 37721\n58464 33748\n"
+     "55100 17806\n16484 47743\n1 2\n",
+     "PPPPPPPPPPPPPPPPPPRS0S5PPRS3PPP"},
+    {"Signed9CarriageReturnLineFeed",
+     "-304605167 -387075004\r\n-980400606 510026416\r\n377211490 337483756\r\n"
+     "178069091 477434989\r\n-114319323 711306991\r\n-823365136 442847019\r\n",
+     "PPPPPPPPPPPPRS0PPRS3PPP"},
+    {"Signed9Tab",
+     "-304605167\t-387075004\n-980400606\t510026416\n377211490\t337483756\n"
+     "178069091\t477434989\n-114319323\t711306991\n-823365136\t442847019\n",
+     "PPPPPPPPPPPPRS0PPRS3PPP"},
+    {"Mixed",
+     "-22733907  0045558490\n41937221 67922999   note 708\r\n69403158\t\t-26258377\r\n"
+     "-23030288\t  -44882579 \t\tnote 467\r\n  +49076589 00034875637\n"
+     "-098622314   +0050395514  \tnote 27\r\n-0043950131  \t-48942286\n",
+     "PPPPPPPPPPPPPPRS0PPRS3PPPP"},
+    // Lines the line-at-once step must decline, or must take with care: a lone CR, the second
+    // number on the next line, a 26 on the line, a bare sign, a sign twice, 17 digits and more,
+    // a value just out of range, empty lines to pass over, a line end at once.
+    {"Awkward",
+     "1 2\r3 4\r\n5\n6\n7 8\x1a 9\n-\t+\n--5 +-6\n00000000000000001 000000000000000002\n"
+     "-2147483649 2147483648\n\n\n\n10 11\r\r12 13\n14 15\n\r\n16 17 18\n",
+     "PPIIPLIILPLPLPLS3PPPLRS0S9PP", false},
+    // Lines to pass over that end in lone CRs, CR LF and LF, with runs of line ends.
+    {"LoneCarriageReturns",
+     "1 2\r3 4\r5 6\n7 8\r\n9 10\r\r\r11 12\n\n13 14\r15 16\r\n17 18\r19 20\r21 22\n"
+     "23 24\r25 26\r27 28\r\n\r\n29 30\r31 32\r33 34\r35 36\r37 38\r39 40\n41 42\n",
+     "S3S2PS1S4PS9S0S0L", false},
+};
+
+class ShiftTest : public TextFileTest, public ::testing::WithParamInterface<ShiftCase> {};
+
+TEST_P(ShiftTest, InlineStepsAgreeWithTheFullRulesAtEveryShift) {
+  const ShiftCase& c = GetParam();
+  bool lineAtOnce = false;  // whether the line-at-once step was taken at all
+  bool skippedInline = false;
   for (int shift = 0; shift < 300; ++shift) {
-    const std::string bytes = std::string(static_cast<std::size_t>(shift), ' ') + text;
+    const std::string bytes = std::string(static_cast<std::size_t>(shift), ' ') + c.text + c.text;
     fake::Reset();
     TextFile other;
     OpenWith(file, bytes, "C:\\a.txt");
     OpenWith(other, bytes, "C:\\b.txt");
-    // Every token of a line, then its line end: "I" reads a number, "L" a line end.
-    const std::string steps =
-        "IIIIIIIL"
-        "IILIL"
-        "IIIIIIIIIL";
-    for (std::size_t step = 0; step < steps.size(); ++step) {
-      std::int32_t fast = -1;
-      std::int32_t rules = -1;
+    for (std::size_t step = 0; c.steps[step] != '\0'; ++step) {
+      std::int32_t fast[2] = {-1, -1};
+      std::int32_t rules[2] = {-1, -1};
       std::uint16_t fastPending;
-      if (steps[step] == 'L') {
-        ReadLineEnd(file);
-        fastPending = pendingIoResult;
-        pendingIoResult = 0;
-        ReadLineEndByRules(other);
-      } else {
-        ReadInteger(file, fast);
-        fastPending = pendingIoResult;
-        pendingIoResult = 0;
-        ReadIntegerByRules(other, rules);
+      switch (c.steps[step]) {
+        case 'I':
+          ReadInteger(file, fast[0]);
+          fastPending = pendingIoResult;
+          pendingIoResult = 0;
+          ReadIntegerByRules(other, rules[0]);
+          break;
+        case 'L':
+          ReadLineEnd(file);
+          fastPending = pendingIoResult;
+          pendingIoResult = 0;
+          ReadLineEndByRules(other);
+          break;
+        case 'P':
+          if (ReadIntegerPairLine(file, fast[0], fast[1])) {
+            lineAtOnce = true;
+          } else {
+            ReadInteger(file, fast[0]);
+            ReadEnd(file);
+            ReadInteger(file, fast[1]);
+            ReadLineEnd(file);
+          }
+          fastPending = pendingIoResult;
+          pendingIoResult = 0;
+          ReadIntegerByRules(other, rules[0]);
+          ReadEnd(other);
+          ReadIntegerByRules(other, rules[1]);
+          ReadLineEndByRules(other);
+          break;
+        case 'S': {
+          // As the body skips lines: all but one inline where it can, then one line end.
+          const std::int64_t lines = c.steps[++step] == '0' ? 10 : c.steps[step] - '0';
+          for (std::int64_t skipped = 0; skipped < lines; ++skipped) {
+            const std::int64_t inline_ = SkipLinesInBuffer(file, lines - skipped - 1);
+            skippedInline = skippedInline || inline_ != 0;
+            skipped += inline_;
+            ReadLineEnd(file);
+          }
+          fastPending = pendingIoResult;
+          pendingIoResult = 0;
+          for (std::int64_t line = 0; line < lines; ++line) {
+            ReadLineEndByRules(other);
+          }
+          break;
+        }
+        default:
+          ResetText(file);
+          fastPending = pendingIoResult;
+          pendingIoResult = 0;
+          ResetText(other);
+          break;
       }
-      ASSERT_EQ(fast, rules) << "shift " << shift << ", step " << step;
-      ASSERT_EQ(fastPending, pendingIoResult) << "shift " << shift << ", step " << step;
-      ASSERT_EQ(file.bufferPos, other.bufferPos) << "shift " << shift << ", step " << step;
-      ASSERT_EQ(file.bufferEnd, other.bufferEnd) << "shift " << shift << ", step " << step;
+      const std::string where = "shift " + std::to_string(shift) + ", step " + std::to_string(step);
+      ASSERT_EQ(fast[0], rules[0]) << where;
+      ASSERT_EQ(fast[1], rules[1]) << where;
+      ASSERT_EQ(fastPending, pendingIoResult) << where;
+      ASSERT_EQ(file.bufferPos, other.bufferPos) << where;
+      ASSERT_EQ(file.bufferEnd, other.bufferEnd) << where;
       pendingIoResult = 0;
     }
+    // The reads of each record, told apart by the name each handle was opened with.
+    std::map<os::Handle, int> record;
     std::vector<std::uint32_t> reads[2];
-    for (const fake::CallRecord& read : fake::CallsOf(fake::Call::readFile)) {
-      reads[read.handle == file.handle ? 0 : 1].push_back(read.result);
+    for (const fake::CallRecord& call : fake::Calls()) {
+      if (call.call == fake::Call::createFile) {
+        record[call.handle] = call.name == "C:\\a.txt" ? 0 : 1;
+      } else if (call.call == fake::Call::readFile) {
+        reads[record.at(call.handle)].push_back(call.result);
+      }
     }
     ASSERT_EQ(reads[0], reads[1]) << "shift " << shift;
   }
+  if (c.inlineTaken) {
+    EXPECT_TRUE(lineAtOnce) << "the line-at-once step was never taken";
+    EXPECT_TRUE(skippedInline) << "no line was passed over inline";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ShiftTest, ::testing::ValuesIn(shiftCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The line-at-once step on one line, in the middle of a buffer-full: what it takes, with the
+// values the full rules give, and what it must leave to them.
+struct LineCase {
+  const char* name;
+  std::string line;
+  bool taken;
+};
+
+const LineCase lineCases[] = {
+    {"Plain", "12 34\n", true},
+    {"Signs", "-12 +34\n", true},
+    {"Limits", "-2147483648 2147483647\n", true},
+    {"JustOutOfRangeBelow", "-2147483649 1\n", false},
+    {"JustOutOfRangeAbove", "1 2147483648\n", false},
+    {"SixteenDigitsWithLeadingZeros", "0000002147483647 -0000000000001\n", true},
+    {"SeventeenDigits", "00000000000000001 2\n", false},
+    {"SeventeenDigitsSecond", "1 -00000000000000002\n", false},
+    {"TabsAndRunsOfBlanks", "\t 7 \t\t -8  \t\r\n", true},
+    {"TextBehindTheSecond", "7 8 and more text\n", true},
+    {"SecondOnTheNextLine", "7\n8\n", true},
+    {"LoneCarriageReturn", "7 8\r9 10\n", true},
+    {"BareSign", "- 8\n", false},
+    {"TwoSigns", "--7 8\n", false},
+    {"SignBehindDigits", "7- 8\n", false},
+    {"Radix", "$1F 8\n", false},
+    {"LetterInTheNumber", "7 8x\n", false},
+    {"CtrlZBehindTheFirst", "7\x1a 8\n", false},
+    {"CtrlZBehindTheSecond", "7 8\x1a\n", false},
+    {"CtrlZOnTheRestOfTheLine", "7 8 x\x1a\n", false},
+    {"ByteAbove127", "7 8\xff\n", false},
+    {"NoLineEndWithin32Bytes", "7 8                                      x\n", true},
+};
+
+class LineTest : public TextFileTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(LineTest, TakesWhatTheRulesReadTheSame) {
+  const LineCase& c = GetParam();
+  const std::string bytes = std::string(40, ' ') + "\n" + c.line + "0 0\n" + std::string(60, ' ');
+  TextFile other;
+  OpenWith(file, bytes, "C:\\a.txt");
+  OpenWith(other, bytes, "C:\\b.txt");
+  ReadLineEnd(file);
+  ReadLineEndByRules(other);
+  std::int32_t fast[2] = {-1, -1};
+  ASSERT_EQ(ReadIntegerPairLine(file, fast[0], fast[1]), c.taken);
+  if (!c.taken) {
+    EXPECT_EQ(fast[0], -1) << "a step that declines leaves the targets as they were";
+    EXPECT_EQ(file.bufferPos, 41);
+    return;
+  }
+  std::int32_t rules[2];
+  ReadIntegerByRules(other, rules[0]);
+  ReadIntegerByRules(other, rules[1]);
+  ReadLineEndByRules(other);
+  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(fast[0], rules[0]);
+  EXPECT_EQ(fast[1], rules[1]);
+  EXPECT_EQ(file.bufferPos, other.bufferPos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LineTest, ::testing::ValuesIn(lineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The line-at-once step and the inline line skip change nothing when they decline: a pending
+// failure, a record not open for reading, or a buffer-full too short to look at whole.
+TEST_F(ReadingTest, LineAtOnceStepsDeclineWithoutTouchingTheRecord) {
+  const std::string lines = "12 34\n56 78\n9 10\n11 12\n13 14\n15 16\n17 18\n19 20\n";
+  OpenWith(file, lines);
+  std::int32_t first = -1;
+  std::int32_t second = -1;
+  EXPECT_FALSE(ReadIntegerPairLine(file, first, second)) << "the buffer is still empty";
+  ReadLineEnd(file);  // fills it
+  ASSERT_TRUE(ReadIntegerPairLine(file, first, second));
+  EXPECT_EQ(first, 56);
+  EXPECT_EQ(second, 78);
+  const std::int32_t position = file.bufferPos;
+  pendingIoResult = invalidNumber;
+  EXPECT_FALSE(ReadIntegerPairLine(file, first, second));
+  EXPECT_EQ(SkipLinesInBuffer(file, 3), 0);
+  EXPECT_EQ(file.bufferPos, position);
+  EXPECT_EQ(first, 56);
+  pendingIoResult = 0;
+  CloseText(file);
+  EXPECT_FALSE(ReadIntegerPairLine(file, first, second));
+  EXPECT_EQ(SkipLinesInBuffer(file, 3), 0);
+  OpenWith(file, "1 2\n3 4\n5 6\n");  // 12 bytes: a buffer-full under 32
+  ReadLineEnd(file);
+  EXPECT_FALSE(ReadIntegerPairLine(file, first, second));
+  EXPECT_EQ(SkipLinesInBuffer(file, 1), 0);
+  EXPECT_EQ(file.bufferPos, 4);
 }
 
 // The bytes of the buffer past bufferEnd are left over and mean nothing. This refill fills them
