@@ -322,9 +322,22 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
     std::uint8_t copy[96];
     const std::int32_t count = end - pos < 32 ? end - pos : 32;
     const std::uint8_t* from = buffer + pos + count - 32;
+    const __m128i low = scan::LoadChunk(from);
+    const __m128i high = scan::LoadChunk(from + 16);
+    if (count < 32) {
+      // The line a refill splits, once per buffer-full: without a LF or a CR in the 0 to 31
+      // bytes left, the line cannot end in the buffer.
+      const auto lineEnds = [](__m128i chunk) {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_cmpeq_epi8(chunk, _mm_set1_epi8(10)), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(13)))));
+      };
+      if ((std::uint64_t{lineEnds(low) | lineEnds(high) << 16} >> (32 - count)) == 0) {
+        return 0;
+      }
+    }
     std::uint8_t* line = copy + 32;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + count - 32), scan::LoadChunk(from));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + count - 16), scan::LoadChunk(from + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + count - 32), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + count - 16), high);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(line + count), _mm_set1_epi8('x'));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(line + count + 16), _mm_set1_epi8('x'));
     stop = NumberPairIn32(line, a, b);

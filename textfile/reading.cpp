@@ -27,7 +27,11 @@ void FillBuffer(TextFile& file) {
   file.bufferPos = 0;
 }
 
-bool EnsureReadable(TextFile& file) {
+namespace {
+
+// EnsureReadable, SkipBlanks and GatherToken, written once and inline, so that the rules' read of
+// a number or a line end that a refill splits (once per buffer-full) is not a chain of calls.
+[[gnu::always_inline]] inline bool Readable(TextFile& file) {
   if (pendingIoResult != 0) {
     return false;
   }
@@ -46,6 +50,8 @@ bool EnsureReadable(TextFile& file) {
   }
 }
 
+}  // namespace
+
 bool TakeByte(TextFile& file, ShortText& text, std::int32_t maxLength) {
   if (!HasCurrentByte(file) || file.buffer[file.bufferPos] == ctrlZ) {
     return false;
@@ -59,7 +65,13 @@ bool TakeByte(TextFile& file, ShortText& text, std::int32_t maxLength) {
   return true;
 }
 
-bool SkipBlanks(TextFile& file) {
+bool EnsureReadable(TextFile& file) {
+  return Readable(file);
+}
+
+namespace {
+
+[[gnu::always_inline]] inline bool PassBlanks(TextFile& file) {
   if (!HasCurrentByte(file) || file.buffer[file.bufferPos] == ctrlZ) {
     return false;
   }
@@ -77,7 +89,16 @@ bool SkipBlanks(TextFile& file) {
   }
 }
 
-void GatherToken(TextFile& file, ShortText& token, std::int32_t maxLength) {
+}  // namespace
+
+bool SkipBlanks(TextFile& file) {
+  return PassBlanks(file);
+}
+
+namespace {
+
+[[gnu::always_inline]] inline void Gather(TextFile& file, ShortText& token,
+                                          std::int32_t maxLength) {
   const std::int32_t max = maxLength < maxTokenLength ? maxLength : maxTokenLength;
   // The first byte is taken whatever it is, 26 aside; when it is above 32 and there is room, the
   // run below takes it along with the bytes behind it.
@@ -103,12 +124,18 @@ void GatherToken(TextFile& file, ShortText& token, std::int32_t maxLength) {
   }
 }
 
+}  // namespace
+
+void GatherToken(TextFile& file, ShortText& token, std::int32_t maxLength) {
+  Gather(file, token, maxLength);
+}
+
 void ReadIntegerByRules(TextFile& file, std::int32_t& target) {
   target = 0;
-  if (!EnsureReadable(file)) {
+  if (!Readable(file)) {
     return;
   }
-  if (!SkipBlanks(file)) {
+  if (!PassBlanks(file)) {
     return;  // end of the file or a 26: 0, and no failure
   }
   if (!HasCurrentByte(file) || file.buffer[file.bufferPos] == ctrlZ) {
@@ -118,7 +145,7 @@ void ReadIntegerByRules(TextFile& file, std::int32_t& target) {
   // so it is always gathered into a token of its own.
   ShortText token;
   token.length = 0;
-  GatherToken(file, token, maxTokenLength);
+  Gather(file, token, maxTokenLength);
   std::int32_t value;
   std::int32_t errorPosition;
   ParseInteger(token.bytes, token.length, value, errorPosition);
@@ -131,7 +158,7 @@ void ReadIntegerByRules(TextFile& file, std::int32_t& target) {
 // Passes over the rest of the current line and its line end: LF, CR LF or a lone CR. A CR LF
 // split between two buffer-fulls is one line end; a 26 stops the skip in front of it.
 void ReadLineEndByRules(TextFile& file) {
-  if (!EnsureReadable(file)) {
+  if (!Readable(file)) {
     return;
   }
   for (;;) {
