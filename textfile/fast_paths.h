@@ -345,7 +345,17 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
   if (stop == 0) {
     return 0;
   }
-  const std::int32_t next = PastLineEnd(buffer, pos + stop, end);
+  // The blank behind the second number lies before `end`: a LF there, or a CR and a LF, ends the
+  // line at once.
+  const std::int32_t at = pos + stop;
+  std::int32_t next;
+  if (buffer[at] == 10) {
+    next = at + 1;
+  } else if (buffer[at] == 13 && at + 1 < end && buffer[at + 1] == 10) {
+    next = at + 2;
+  } else {
+    next = PastLineEnd(buffer, at, end);
+  }
   if (next != 0) {
     first = a;
     second = b;
@@ -391,18 +401,32 @@ struct LineEndBytes {
     const auto equal = [](__m128i c, std::uint8_t value) {
       return _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(value)));
     };
-    const auto crOrCtrlZ = [equal](__m128i c) { return _mm_or_si128(equal(c, 13), equal(c, 26)); };
-    const __m128i others = _mm_or_si128(_mm_or_si128(crOrCtrlZ(c0), crOrCtrlZ(c1)),
-                                        _mm_or_si128(crOrCtrlZ(c2), crOrCtrlZ(c3)));
-    if (_mm_movemask_epi8(others) != 0) {
-      const LineEndBytes found = LineEndBytesOf64(bytes);
-      if ((found.ctrlZs | (found.returns & ~(found.lineFeeds >> 1))) != 0) {
+    const __m128i l0 = equal(c0, 10);
+    const __m128i l1 = equal(c1, 10);
+    const __m128i l2 = equal(c2, 10);
+    const __m128i l3 = equal(c3, 10);
+    const __m128i r0 = equal(c0, 13);
+    const __m128i r1 = equal(c1, 13);
+    const __m128i r2 = equal(c2, 13);
+    const __m128i r3 = equal(c3, 13);
+    const __m128i z = _mm_or_si128(_mm_or_si128(equal(c0, 26), equal(c1, 26)),
+                                   _mm_or_si128(equal(c2, 26), equal(c3, 26)));
+    const __m128i returns = _mm_or_si128(_mm_or_si128(r0, r1), _mm_or_si128(r2, r3));
+    if (_mm_movemask_epi8(_mm_or_si128(returns, z)) != 0) {
+      // Each CR must have a LF behind it among the 64 bytes, and none may be 26.
+      const auto of64 = [](__m128i m0, __m128i m1, __m128i m2, __m128i m3) {
+        return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(m0)) |
+                             static_cast<std::uint32_t>(_mm_movemask_epi8(m1)) << 16} |
+               std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(m2)) |
+                             static_cast<std::uint32_t>(_mm_movemask_epi8(m3)) << 16}
+                   << 32;
+      };
+      if (_mm_movemask_epi8(z) != 0 || (of64(r0, r1, r2, r3) & ~(of64(l0, l1, l2, l3) >> 1)) != 0) {
         break;
       }
     }
     // Each LF byte is -1 in its comparison; their sum, negated, counts them.
-    const __m128i sum = _mm_add_epi8(_mm_add_epi8(equal(c0, 10), equal(c1, 10)),
-                                     _mm_add_epi8(equal(c2, 10), equal(c3, 10)));
+    const __m128i sum = _mm_add_epi8(_mm_add_epi8(l0, l1), _mm_add_epi8(l2, l3));
     const __m128i halves =
         _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), sum), _mm_setzero_si128());
     const std::int64_t lines =
