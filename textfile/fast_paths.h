@@ -161,6 +161,38 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
   return true;
 }
 
+// The common token: an optional "+" or "-" and 1 to 10 decimal digits, in range. The digits in
+// front of the last eight are taken one at a time, the last eight of a long token as one word.
+// False for every other token, which ParseInteger takes by its full grammar.
+[[gnu::always_inline]] inline bool PlainDecimalValue(const std::uint8_t* bytes, std::int32_t length,
+                                                     std::int32_t& value) {
+  const bool negative = length != 0 && bytes[0] == '-';
+  const std::int32_t sign = length != 0 && (negative || bytes[0] == '+') ? 1 : 0;
+  bytes += sign;
+  length -= sign;
+  if (length == 0 || length > maxPlainLength) {
+    return false;
+  }
+  const std::int32_t single = length >= 8 ? length - 8 : length;
+  std::uint64_t acc = 0;
+  for (std::int32_t i = 0; i < single; ++i) {
+    const std::uint32_t digit = static_cast<std::uint32_t>(bytes[i]) - '0';
+    if (digit > 9) {
+      return false;
+    }
+    acc = acc * 10 + digit;
+  }
+  if (length >= 8) {
+    std::uint64_t last;
+    std::memcpy(&last, bytes + single, sizeof last);
+    if (!EightDigits(last)) {
+      return false;
+    }
+    acc = acc * 100000000 + EightDigitsValue(last ^ zeroDigits);
+  }
+  return SignedValue(acc, negative, value);
+}
+
 // The number at `pos`, as ReadInteger reads it, when its token is one FirstToken takes and its
 // value is in -2147483648 to 2147483647: the value goes to `value`, and the offset of the blank
 // behind the token is returned. 0 for every other token, which the full rules take.

@@ -4,8 +4,6 @@
 // "%" for 2, "&" for 8), then digits. Decimal tokens cover -2147483648 to 2147483647; in the
 // other radixes any 32-bit pattern can be written and is read as a signed value, and a minus
 // sign negates the pattern with wrap-around.
-#include <cstring>
-
 #include "textfile/textfile.h"
 
 namespace {
@@ -22,42 +20,11 @@ std::uint32_t DigitValue(std::uint8_t b) {
   return 255;
 }
 
-// The common token: an optional "+" or "-" and 1 to 10 decimal digits, in range. The digits in
-// front of the last eight are taken one at a time, the last eight of a long token as one word.
-// False for every other token, which the full rules below take.
-bool ConvertPlainDecimal(const std::uint8_t* bytes, std::int32_t length, std::int32_t& value) {
-  const bool negative = length != 0 && bytes[0] == '-';
-  const std::int32_t sign = length != 0 && (negative || bytes[0] == '+') ? 1 : 0;
-  bytes += sign;
-  length -= sign;
-  if (length == 0 || length > fast::maxPlainLength) {
-    return false;
-  }
-  const std::int32_t single = length >= 8 ? length - 8 : length;
-  std::uint64_t acc = 0;
-  for (std::int32_t i = 0; i < single; ++i) {
-    const std::uint32_t digit = static_cast<std::uint32_t>(bytes[i]) - '0';
-    if (digit > 9) {
-      return false;
-    }
-    acc = acc * 10 + digit;
-  }
-  if (length >= 8) {
-    std::uint64_t last;
-    std::memcpy(&last, bytes + single, sizeof last);
-    if (!fast::EightDigits(last)) {
-      return false;
-    }
-    acc = acc * 100000000 + fast::EightDigitsValue(last ^ fast::zeroDigits);
-  }
-  return fast::SignedValue(acc, negative, value);
-}
-
 }  // namespace
 
 void ParseInteger(const std::uint8_t* bytes, std::int32_t length, std::int32_t& value,
                   std::int32_t& errorPosition) {
-  if (ConvertPlainDecimal(bytes, length, value)) {
+  if (fast::PlainDecimalValue(bytes, length, value)) {
     errorPosition = 0;
     return;
   }

@@ -147,8 +147,10 @@ void ReadIntegerByRules(TextFile& file, std::int32_t& target) {
   token.length = 0;
   Gather(file, token, maxTokenLength);
   std::int32_t value;
-  std::int32_t errorPosition;
-  ParseInteger(token.bytes, token.length, value, errorPosition);
+  std::int32_t errorPosition = 0;
+  if (!fast::PlainDecimalValue(token.bytes, token.length, value)) {
+    ParseInteger(token.bytes, token.length, value, errorPosition);
+  }
   target = value;
   if (errorPosition != 0) {
     pendingIoResult = invalidNumber;
