@@ -219,17 +219,18 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
   if (end - pos >= 2 && buffer[pos] == 13 && buffer[pos + 1] == 10) {
     return pos + 2;
   }
+  std::int32_t found;
   if (end - pos >= 2 * scan::chunkSize) {
-    // A skipped line of up to 32 bytes ended by a LF, looked at once. Bit 31 stands in when no
-    // byte is 26 or below: that byte is then no LF, and the search below takes over.
-    const std::uint32_t mask =
-        scan::MaskOf32(buffer + pos, [](__m128i chunk) { return scan::LineEndCandidates(chunk); });
-    const std::int32_t first = pos + static_cast<std::int32_t>(__builtin_ctz(mask | 1u << 31));
-    if (buffer[first] == 10) {
-      return first + 1;
-    }
+    // A line of up to 32 bytes, looked at once: the first LF, CR or 26 among them, which the
+    // search below would find (a tab or another control byte in front of it is passed over).
+    const std::uint32_t mask = scan::MaskOf32(buffer + pos, [](__m128i chunk) {
+      return scan::Equal(chunk, 10) | scan::Equal(chunk, 13) | scan::Equal(chunk, 26);
+    });
+    found = mask != 0 ? pos + static_cast<std::int32_t>(__builtin_ctz(mask))
+                      : scan::FindLineEndOrCtrlZ(buffer, pos + 2 * scan::chunkSize, end);
+  } else {
+    found = scan::FindLineEndOrCtrlZ(buffer, pos, end);
   }
-  const std::int32_t found = scan::FindLineEndOrCtrlZ(buffer, pos, end);
   if (found == end) {
     return 0;
   }

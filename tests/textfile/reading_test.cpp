@@ -394,6 +394,14 @@ const ShiftCase shiftCases[] = {
      "1 2\r3 4\r\n5\n6\n7 8\x1a 9\n-\t+\n--5 +-6\n00000000000000001 000000000000000002\n"
      "-2147483649 2147483648\n\n\n\n10 11\r\r12 13\n14 15\n\r\n16 17 18\n",
      "PPIIPLIILPLPLPLS3PPPLRS0S9PP", false},
+    // Lines whose ends lie more than 32 bytes behind the numbers, behind tabs and blanks, or
+    // behind a CR that ends a line alone; a 26 on the last one.
+    {"LongLines",
+     "1 2 a long note behind the numbers\t\t\tand more\n3 4\tnote\t\r\n"
+     "5 6                                        \t\r\n"
+     "7 8\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\r9 10\n"
+     "11 12                                        \x1a 13\n",
+     "PPPPPPRS3PPRS5PRS2S2L"},
     // Lines to pass over that end in lone CRs, CR LF and LF, with runs of line ends.
     {"LoneCarriageReturns",
      "1 2\r3 4\r5 6\n7 8\r\n9 10\r\r\r11 12\n\n13 14\r15 16\r\n17 18\r19 20\r21 22\n"
