@@ -223,9 +223,8 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
   if (end - pos >= 2 * scan::chunkSize) {
     // A line of up to 32 bytes, looked at once: the first LF, CR or 26 among them, which the
     // search below would find (a tab or another control byte in front of it is passed over).
-    const std::uint32_t mask = scan::MaskOf32(buffer + pos, [](__m128i chunk) {
-      return scan::Equal(chunk, 10) | scan::Equal(chunk, 13) | scan::Equal(chunk, 26);
-    });
+    const std::uint32_t mask =
+        scan::MaskOf32(buffer + pos, [](__m128i chunk) { return scan::LineEndBytes(chunk); });
     found = mask != 0 ? pos + static_cast<std::int32_t>(__builtin_ctz(mask))
                       : scan::FindLineEndOrCtrlZ(buffer, pos + 2 * scan::chunkSize, end);
   } else {

@@ -51,10 +51,9 @@ inline std::uint32_t MaskOf32(const std::uint8_t* bytes, Match match) {
   return match(LoadChunk(bytes)) | match(LoadChunk(bytes + chunkSize)) << chunkSize;
 }
 
-// Bit i set when byte i of the chunk is 26 or below: where a line end search stops (a LF, a CR,
-// a 26, or a rarer control byte such as a tab, which the search then passes over).
-inline std::uint32_t LineEndCandidates(__m128i chunk) {
-  return AtMost(chunk, 26);
+// Bit i set when byte i of the chunk is a LF, a CR or a 26: where a line end search stops.
+inline std::uint32_t LineEndBytes(__m128i chunk) {
+  return Equal(chunk, 10) | Equal(chunk, 13) | Equal(chunk, 26);
 }
 
 // The mask `match` gives for the bytes from `pos` on, bit 0 for byte `pos`, over at most 16
@@ -102,18 +101,12 @@ inline std::int32_t FindByteAtMost32(const std::uint8_t* bytes, std::int32_t pos
       [](std::uint8_t b) { return b <= 32; });
 }
 
-// The first byte that is a LF, a CR or a 26. The search stops at every byte of 26 or below (one
-// comparison per chunk); the rarer control bytes among them, a tab or a NUL, are passed over.
+// The first byte that is a LF, a CR or a 26.
 inline std::int32_t FindLineEndOrCtrlZ(const std::uint8_t* bytes, std::int32_t pos,
                                        std::int32_t end) {
-  for (;; ++pos) {
-    pos = FindFirst(
-        bytes, pos, end, [](__m128i chunk) { return LineEndCandidates(chunk); },
-        [](std::uint8_t b) { return b <= 26; });
-    if (pos == end || bytes[pos] == 10 || bytes[pos] == 13 || bytes[pos] == 26) {
-      return pos;
-    }
-  }
+  return FindFirst(
+      bytes, pos, end, [](__m128i chunk) { return LineEndBytes(chunk); },
+      [](std::uint8_t b) { return b == 10 || b == 13 || b == 26; });
 }
 
 }  // namespace scan
