@@ -38,11 +38,11 @@ inline std::uint32_t Blanks(__m128i chunk) {
       _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(26)), atMost32)));
 }
 
-// Bit i set when byte i of the chunk is a decimal digit.
+// Bit i set when byte i of the chunk is a decimal digit. Adding 0x46 takes "0" to "9", and only
+// them, to 0x76 to 0x7F, the ten largest signed byte values.
 inline std::uint32_t Digits(__m128i chunk) {
-  const __m128i values = _mm_sub_epi8(chunk, _mm_set1_epi8('0'));
-  return static_cast<std::uint32_t>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values)));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(
+      _mm_cmpgt_epi8(_mm_add_epi8(chunk, _mm_set1_epi8(0x46)), _mm_set1_epi8(0x75))));
 }
 
 // The mask `match` gives for the 32 bytes from `bytes` on, bit 0 for the first.

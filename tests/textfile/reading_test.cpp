@@ -3,6 +3,7 @@
 #include <map>
 
 #include "tests/textfile/fixture.h"
+#include "textfile/scan.h"
 
 namespace {
 
@@ -408,6 +409,43 @@ const ShiftCase shiftCases[] = {
      "23 24\r25 26\r27 28\r\n\r\n29 30\r31 32\r33 34\r35 36\r37 38\r39 40\n41 42\n",
      "S3S2PS1S4PS9S0S0L", false},
 };
+
+// The byte classes the inline steps and the searches look at 16 bytes at a time, against the
+// byte rules they stand for, for every byte value in every lane.
+struct ByteClassCase {
+  const char* name;
+  std::uint32_t (*mask)(__m128i chunk);
+  bool (*byteRule)(std::uint8_t b);
+};
+
+const ByteClassCase byteClassCases[] = {
+    {"Blanks", scan::Blanks, [](std::uint8_t b) { return b <= 32 && b != 26; }},
+    {"Digits", scan::Digits, [](std::uint8_t b) { return b >= '0' && b <= '9'; }},
+    {"LineEndBytes", scan::LineEndBytes,
+     [](std::uint8_t b) { return b == 10 || b == 13 || b == 26; }},
+};
+
+class ByteClassTest : public ::testing::TestWithParam<ByteClassCase> {};
+
+TEST_P(ByteClassTest, EveryByteValueInEveryLaneIsClassedAsByTheByteRule) {
+  const ByteClassCase& c = GetParam();
+  for (int value = 0; value < 256; ++value) {
+    for (int lane = 0; lane < 16; ++lane) {
+      std::uint8_t bytes[16];
+      for (int i = 0; i < 16; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i == lane ? value : 255 - value);
+      }
+      const std::uint32_t mask = c.mask(scan::LoadChunk(bytes));
+      for (int i = 0; i < 16; ++i) {
+        ASSERT_EQ((mask >> i & 1) != 0, c.byteRule(bytes[i]))
+            << "byte " << int{bytes[i]} << " in lane " << i;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, ByteClassTest, ::testing::ValuesIn(byteClassCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class ShiftTest : public TextFileTest, public ::testing::WithParamInterface<ShiftCase> {};
 
