@@ -253,9 +253,9 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
     const __m128i digits =
         _mm_and_si128(_mm_sub_epi8(scan::LoadChunk(last - 16), _mm_set1_epi8('0')),
                       scan::LoadChunk(lastBytesMask + length));
-    return _mm_add_epi16(
-        _mm_mullo_epi16(_mm_and_si128(digits, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
-        _mm_srli_epi16(digits, 8));  // 10 * the earlier digit + the later one
+    // A lane holds the earlier digit d0 and 256 times the later one d1; times 2561 it is
+    // 256 * (10 * d0 + d1) + d0 modulo 65536, so its upper byte is the pair's value.
+    return _mm_srli_epi16(_mm_mullo_epi16(digits, _mm_set1_epi16(2561)), 8);
   };
   const __m128i hundredAndOne = _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100);
   const __m128i fours1 = _mm_madd_epi16(pairs(last1, length1), hundredAndOne);
