@@ -566,6 +566,7 @@ const LineCase lineCases[] = {
     {"SecondOnTheNextLine", "7\n8\n", true},
     {"LoneCarriageReturn", "7 8\r9 10\n", true},
     {"BareSign", "- 8\n", false},
+    {"BareSignSecond", "8 -\n", false},
     {"TwoSigns", "--7 8\n", false},
     {"SignBehindDigits", "7- 8\n", false},
     {"Radix", "$1F 8\n", false},
@@ -658,8 +659,9 @@ struct StepOutcome {
 
 // Whatever the stale bytes are, every step gives the same target, pending number and position,
 // and the system sees the same reads. Each text is read at every distance from the end of the
-// last buffer-full (0 to 299 blanks in front); "I" reads a number, "L" a line end, and the last
-// steps of each row are past the end of the file.
+// last buffer-full (0 to 299 blanks in front); "I" reads a number, "L" a line end, "P" a segment
+// line and "K" four skipped lines, each as the body takes them (the line-at-once step and the
+// line skip first), and the last steps of each row are past the end of the file.
 struct StaleCase {
   const char* name;
   std::string text;
@@ -675,6 +677,16 @@ const StaleCase staleCases[] = {
     {"LineWithoutEndAtTheEnd", "1\n2 abcdefghijklmnopqrstuvwxyz", "ILIL" + std::string("LI")},
     {"LongLineWithoutEndAtTheEnd", "1\n2 abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz",
      "ILIL" + std::string("LI")},
+    {"PairLinesToTheEnd", "3\n-12 34\n5 -6\n+77 88\n1234567 -7654321\n9 10\n56 78",
+     "IL" + std::string("PPPPPP") + "LI"},
+    {"PairLineEndedByABlank", "2\n1 2\n3 4\n-5 6\n  12345678 87654321 ",
+     "IL" + std::string("PPPP") + "LI"},
+    {"SecondNumberOnTheLastLine", "2\n1 2\n3 4\n-5 6\n-123456 654321\n7\n8",
+     "IL" + std::string("PPPPP") + "LI"},
+    {"SkippedLinesAndPairs",
+     "5\nline one\nline two\r\nthree\n4\n7 8\n9 -10\nfive and more text than the window holds\n"
+     "six\r\nseven\neight\n11 12",
+     "IL" + std::string("KPPKP") + "LI"},
     {"NumberAtTheEnd", "5 6\r\n77 12345", "IILII" + std::string("LI")},
     {"LongNumberAtTheEnd", "5\n1234567890", "ILI" + std::string("LI")},
     {"CarriageReturnAtTheEnd", "3 abcdefghijklmnopq\r", "IL" + std::string("LI")},
@@ -697,8 +709,26 @@ TEST_P(StaleBytesTest, StaleBytesPastTheBufferEndChangeNothing) {
       std::vector<StepOutcome> outcomes;
       for (const char step : steps) {
         std::int32_t value = -1;
-        step == 'I' ? ReadInteger(file, value) : ReadLineEnd(file);
+        std::int32_t second = -1;
+        if (step == 'I') {
+          ReadInteger(file, value);
+        } else if (step == 'L') {
+          ReadLineEnd(file);
+        } else if (step == 'P') {
+          if (!ReadIntegerPairLine(file, value, second)) {
+            ReadInteger(file, value);
+            ReadInteger(file, second);
+            ReadLineEnd(file);
+          }
+        } else {
+          const std::int64_t linesToSkip = 4;
+          for (std::int64_t skipped = 0; skipped < linesToSkip; ++skipped) {
+            skipped += SkipLinesInBuffer(file, linesToSkip - skipped - 1);
+            ReadLineEnd(file);
+          }
+        }
         outcomes.push_back({value, pendingIoResult, file.bufferPos, file.bufferEnd});
+        outcomes.push_back({second, pendingIoResult, file.bufferPos, file.bufferEnd});
         pendingIoResult = 0;
       }
       if (first.empty()) {
@@ -706,9 +736,9 @@ TEST_P(StaleBytesTest, StaleBytesPastTheBufferEndChangeNothing) {
         firstReads = ReadResults();
         continue;
       }
-      for (std::size_t step = 0; step < steps.size(); ++step) {
+      for (std::size_t step = 0; step < outcomes.size(); ++step) {
         ASSERT_EQ(outcomes[step], first[step]) << "stale bytes " << ::testing::PrintToString(stale)
-                                               << ", shift " << shift << ", step " << step;
+                                               << ", shift " << shift << ", step " << step / 2;
       }
       ASSERT_EQ(ReadResults(), firstReads)
           << "stale bytes " << ::testing::PrintToString(stale) << ", shift " << shift;
