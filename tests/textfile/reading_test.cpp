@@ -405,6 +405,12 @@ const ShiftCase shiftCases[] = {
      "7 8\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\r9 10\n"
      "11 12                                        \x1a 13\n",
      "PPPPPPRS3PPRS5PRS2S2L"},
+    // Second numbers that begin within the 32 bytes the line-at-once step looks at and end
+    // past them.
+    {"SecondNumberPastTheWindow",
+     "7\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t000000000000012\n"
+     "-5                             +6\r\n1 2\n-3                        -0000000000004\n",
+     "PPPP", false},
     // Lines to pass over that end in lone CRs, CR LF and LF, with runs of line ends.
     {"LoneCarriageReturns",
      "1 2\r3 4\r5 6\n7 8\r\n9 10\r\r\r11 12\n\n13 14\r15 16\r\n17 18\r19 20\r21 22\n"
@@ -692,6 +698,7 @@ const StaleCase staleCases[] = {
     {"NumberAtTheEnd", "5 6\r\n77 12345", "IILII" + std::string("LI")},
     {"LongNumberAtTheEnd", "5\n1234567890", "ILI" + std::string("LI")},
     {"CarriageReturnAtTheEnd", "3 abcdefghijklmnopq\r", "IL" + std::string("LI")},
+    {"LoneCarriageReturnsAtTheEnd", "3\n1 2\r\n3 4\r5 6\r", "IL" + std::string("PPIIL") + "LI"},
 };
 
 class StaleBytesTest : public TextFileTest, public ::testing::WithParamInterface<StaleCase> {};
