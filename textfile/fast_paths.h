@@ -73,9 +73,8 @@ struct ByteClasses {
 // offset i from `pos`; bits past what the classes cover are set), when it is an optional "+" or
 // "-" and 1 to 16 decimal digits, ended by a blank the classes cover.
 struct NumberToken {
-  std::uint64_t behind;  // `nonBlank` less the token: the non-blank bytes behind it
-  std::int32_t stop;     // offset of the blank behind the token; 0 when it is no such token
-  std::int32_t length;   // its digits
+  std::int32_t stop;    // offset of the blank behind the token; 0 when it is no such token
+  std::int32_t length;  // its digits
   bool negative;
 };
 
@@ -83,7 +82,7 @@ struct NumberToken {
                                                      std::uint64_t nonBlank, std::uint64_t digits) {
   const std::uint64_t start = nonBlank & (0 - nonBlank);
   const std::uint64_t token = nonBlank & ~(nonBlank + start);  // the run of bits from `start` on
-  NumberToken result{nonBlank ^ token, 0, 0, false};
+  NumberToken result{0, 0, false};
   if (token == 0 || (token >> 32) != 0) {
     return result;  // the token reaches past what the classes cover
   }
@@ -142,10 +141,9 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
     255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
 
 // The digit values of the `length` (1 to 16) digits that end just in front of `last`, in the last
-// `length` bytes of a chunk, the others 0. Needs last >= 16.
-[[gnu::always_inline]] inline __m128i DigitRun(const std::uint8_t* buffer, std::int32_t last,
-                                               std::int32_t length) {
-  const __m128i bytes = scan::LoadChunk(buffer + last - 16);
+// `length` bytes of a chunk, the others 0. Needs 16 readable bytes in front of `last`.
+[[gnu::always_inline]] inline __m128i DigitRun(const std::uint8_t* last, std::int32_t length) {
+  const __m128i bytes = scan::LoadChunk(last - 16);
   return _mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')),
                        scan::LoadChunk(lastBytesMask + length));
 }
@@ -250,9 +248,7 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
                                                    const std::uint8_t* last2, std::int32_t length2,
                                                    std::uint64_t (&values)[2]) {
   const auto pairs = [](const std::uint8_t* last, std::int32_t length) {
-    const __m128i digits =
-        _mm_and_si128(_mm_sub_epi8(scan::LoadChunk(last - 16), _mm_set1_epi8('0')),
-                      scan::LoadChunk(lastBytesMask + length));
+    const __m128i digits = DigitRun(last, length);
     // A lane holds the earlier digit d0 and 256 times the later one d1; times 2561 it is
     // 256 * (10 * d0 + d1) + d0 modulo 65536, so its upper byte is the pair's value.
     return _mm_srli_epi16(_mm_mullo_epi16(digits, _mm_set1_epi16(2561)), 8);
@@ -378,7 +374,7 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
     return 0;
   }
   // The blank behind the second number lies before `end`: a LF there, or a CR and a LF, ends the
-  // line at once.
+  // line at once (as in PastLineEnd, without its test that `at` is before `end`).
   const std::int32_t at = pos + stop;
   std::int32_t next;
   if (buffer[at] == 10) {
@@ -395,22 +391,11 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
   return next;
 }
 
-// The LF, CR and 26 bytes of the 64 bytes from `bytes` on, one bit each, bit 0 for the first.
-struct LineEndBytes {
-  std::uint64_t lineFeeds;
-  std::uint64_t returns;
-  std::uint64_t ctrlZs;
-};
-
-[[gnu::always_inline]] inline LineEndBytes LineEndBytesOf64(const std::uint8_t* bytes) {
-  const auto of64 = [bytes](std::uint8_t value) {
-    return std::uint64_t{
-               scan::MaskOf32(bytes, [value](__m128i c) { return scan::Equal(c, value); })} |
-           std::uint64_t{scan::MaskOf32(bytes + 32, [value](__m128i c) {
-             return scan::Equal(c, value);
-           })} << 32;
-  };
-  return {of64(10), of64(13), of64(26)};
+// The LF bytes of the 64 bytes from `bytes` on, one bit each, bit 0 for the first.
+[[gnu::always_inline]] inline std::uint64_t LineFeedsOf64(const std::uint8_t* bytes) {
+  const auto lineFeeds = [](__m128i chunk) { return scan::Equal(chunk, 10); };
+  return std::uint64_t{scan::MaskOf32(bytes, lineFeeds)} |
+         std::uint64_t{scan::MaskOf32(bytes + 32, lineFeeds)} << 32;
 }
 
 // Passes over up to `count` lines from `pos`, as as many ReadLineEnd would one at a time: each LF
@@ -472,8 +457,8 @@ struct LineEndBytes {
     }
   }
   if (counted >= 0) {
-    pos = counted + 64 -
-          static_cast<std::int32_t>(__builtin_clzll(LineEndBytesOf64(buffer + counted).lineFeeds));
+    pos =
+        counted + 64 - static_cast<std::int32_t>(__builtin_clzll(LineFeedsOf64(buffer + counted)));
   }
   // The rest line by line, 32 bytes at a time, the last 32 seen through those that end at `end`.
   for (std::int32_t window = block; count > 0 && window < end; window += 2 * scan::chunkSize) {

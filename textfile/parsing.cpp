@@ -28,6 +28,11 @@ void ParseInteger(const std::uint8_t* bytes, std::int32_t length, std::int32_t& 
     errorPosition = 0;
     return;
   }
+  ParseIntegerByRules(bytes, length, value, errorPosition);
+}
+
+void ParseIntegerByRules(const std::uint8_t* bytes, std::int32_t length, std::int32_t& value,
+                         std::int32_t& errorPosition) {
   // Positions are 1-based, as in the error position: byte p is bytes[p - 1].
   std::int32_t p = 1;
   bool negative = false;

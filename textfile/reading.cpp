@@ -146,10 +146,11 @@ void ReadIntegerByRules(TextFile& file, std::int32_t& target) {
   ShortText token;
   token.length = 0;
   Gather(file, token, maxTokenLength);
+  // ParseInteger's two steps, the common token's conversion inline.
   std::int32_t value;
   std::int32_t errorPosition = 0;
   if (!fast::PlainDecimalValue(token.bytes, token.length, value)) {
-    ParseInteger(token.bytes, token.length, value, errorPosition);
+    ParseIntegerByRules(token.bytes, token.length, value, errorPosition);
   }
   target = value;
   if (errorPosition != 0) {

@@ -172,5 +172,8 @@ void GatherToken(TextFile& file, ShortText& token, std::int32_t maxLength);
 // 1-based position at which the conversion failed (and value is 0).
 void ParseInteger(const std::uint8_t* bytes, std::int32_t length, std::int32_t& value,
                   std::int32_t& errorPosition);
+// The same by the full grammar alone, for a token that fast::PlainDecimalValue did not take.
+void ParseIntegerByRules(const std::uint8_t* bytes, std::int32_t length, std::int32_t& value,
+                         std::int32_t& errorPosition);
 void WriteBytes(TextFile& file, const std::uint8_t* bytes, std::int32_t count);
 void WriteBlanks(TextFile& file, std::int32_t count);
