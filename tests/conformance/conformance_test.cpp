@@ -15,6 +15,7 @@
 
 #include "tests/support/process.h"
 #include "tests/support/report.h"
+#include "tests/support/test_name.h"
 
 namespace {
 
@@ -210,13 +211,6 @@ TEST_P(ConformanceTest, RunsAsTheTableSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ConformanceTest, ::testing::ValuesIn(LoadCases()),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch)))
-                               ch = '_';
-                           }
-                           return name;
-                         });
+                         [](const auto& info) { return support::TestName(info.param.name); });
 
 }  // namespace

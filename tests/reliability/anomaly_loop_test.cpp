@@ -18,6 +18,7 @@
 #include "tests/fake/fake_platform.h"
 #include "tests/support/check_lines.h"
 #include "tests/support/report.h"
+#include "tests/support/test_name.h"
 
 namespace {
 
@@ -283,14 +284,7 @@ const CheckFault checkFaults[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Checks, CheckFaultTest, ::testing::ValuesIn(checkFaults),
-                         [](const auto& info) {
-                           std::string name = info.param.check;
-                           for (char& c : name) {
-                             if (c == ' ' || c == '-')
-                               c = '_';
-                           }
-                           return name;
-                         });
+                         [](const auto& info) { return support::TestName(info.param.check); });
 
 class RunCounter : public ::testing::Environment {
   void TearDown() override { std::printf("anomaly loop: %d runs made\n", runsMade); }

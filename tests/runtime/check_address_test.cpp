@@ -19,6 +19,7 @@
 #include "tests/support/check_lines.h"
 #include "tests/support/process.h"
 #include "tests/support/report.h"
+#include "tests/support/test_name.h"
 
 namespace {
 
@@ -149,12 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailingCheck{"output creation", "1\n1 2\n", "folder", 5},
                       FailingCheck{"write end", "1\n1 2\n", "full", 101}),
     [](const auto& info) {
-      std::string name = std::string(info.param.name) + "_" + std::to_string(info.index);
-      for (char& c : name) {
-        if (c == ' ' || c == '-')
-          c = '_';
-      }
-      return name;
+      return support::TestName(std::string(info.param.name) + "_" + std::to_string(info.index));
     });
 
 }  // namespace

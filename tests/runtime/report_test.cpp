@@ -9,6 +9,7 @@
 
 #include "tests/support/process.h"
 #include "tests/support/report.h"
+#include "tests/support/test_name.h"
 
 namespace {
 
@@ -44,15 +45,6 @@ RunResult RunFault(std::vector<std::string> args, Output output = Output::pipe) 
   options.output = output;
   options.timeoutSeconds = 120;  // fault handling that loops for ever fails the case
   return support::Run(options);
-}
-
-// A body's name as a test name, which takes no "-".
-std::string TestName(std::string body) {
-  for (char& c : body) {
-    if (c == '-')
-      c = '_';
-  }
-  return body;
 }
 
 struct PendingCase {
@@ -197,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"float-inexact", 207}, FaultCase{"float-overflow", 205},
                       FaultCase{"float-underflow", 206}, FaultCase{"float-denormal", 206},
                       FaultCase{"float-stack", 207}, FaultCase{"bus", 216, 0}),
-    [](const auto& info) { return TestName(info.param.body); });
+    [](const auto& info) { return support::TestName(info.param.body); });
 
 // Every row of the fault table and the two rules for codes it does not hold: a code of error
 // severity (its two highest bits set) gives 217, any other 255. The filter is handed each code
@@ -364,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(Bodies, SilentRunTest,
                                            SilentCase{"null-call", 216},
                                            SilentCase{"fault-before-start", 200},
                                            SilentCase{"fault-in-report", 2}),
-                         [](const auto& info) { return TestName(info.param.body); });
+                         [](const auto& info) { return support::TestName(info.param.body); });
 
 struct ChainCase {
   const char* name;
