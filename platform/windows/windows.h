@@ -30,9 +30,8 @@ extern "C" EXCEPTION_DISPOSITION dunmarBodyExceptionHandler(EXCEPTION_RECORD* re
                                                             CONTEXT* context, void*);
 
 // The registers of a faulting thread, which depend on the processor
-// (platform/windows/<processor>/).
-
-// The faulting instruction and the frame of the function running at the fault.
+// (platform/windows/<processor>/): the faulting instruction and the frame of the function
+// running at the fault.
 ThreadContext FaultingThread(const CONTEXT& registers);
 
 // Makes the thread resume in `resumeAt` as if it had been called with `argument` and a return
