@@ -61,10 +61,10 @@ struct ByteClasses {
 [[gnu::always_inline]] inline ByteClasses ClassesFrom(const std::uint8_t* buffer, std::int32_t pos,
                                                       std::int32_t end) {
   const std::int32_t start = end - pos >= 2 * scan::chunkSize ? pos : end - 2 * scan::chunkSize;
-  const std::uint32_t blanks =
-      scan::MaskOf32(buffer + start, [](__m128i chunk) { return scan::Blanks(chunk); });
-  const std::uint32_t digits =
-      scan::MaskOf32(buffer + start, [](__m128i chunk) { return scan::Digits(chunk); });
+  const std::uint32_t blanks = scan::MaskOf32(
+      buffer + start, [](byteclass::Chunk chunk) { return byteclass::Blanks(chunk); });
+  const std::uint32_t digits = scan::MaskOf32(
+      buffer + start, [](byteclass::Chunk chunk) { return byteclass::Digits(chunk); });
   const auto shift = static_cast<unsigned>(pos - start);  // 0 to 32
   return {std::uint64_t{blanks} >> shift, std::uint64_t{digits} >> shift};
 }
@@ -133,19 +133,6 @@ struct NumberToken {
   // The eight bytes from the digits on, shifted to drop the ones past them.
   std::memcpy(&word, buffer + last - length, sizeof word);
   return EightDigitsValue((word ^ zeroDigits) << (8 * (8 - length)));
-}
-
-// 16 bytes of 0, then 16 of 255: the 16 from `length` on keep the last `length` bytes of a chunk.
-alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-    255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-
-// The digit values of the `length` (1 to 16) digits that end just in front of `last`, in the last
-// `length` bytes of a chunk, the others 0. Needs 16 readable bytes in front of `last`.
-[[gnu::always_inline]] inline __m128i DigitRun(const std::uint8_t* last, std::int32_t length) {
-  const __m128i bytes = scan::LoadChunk(last - 16);
-  return _mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')),
-                       scan::LoadChunk(lastBytesMask + length));
 }
 
 // Whether a number's magnitude is in range, and its value.
@@ -221,8 +208,8 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
   if (end - pos >= 2 * scan::chunkSize) {
     // A line of up to 32 bytes, looked at once: the first LF, CR or 26 among them, which the
     // search below would find (a tab or another control byte in front of it is passed over).
-    const std::uint32_t mask =
-        scan::MaskOf32(buffer + pos, [](__m128i chunk) { return scan::LineEndBytes(chunk); });
+    const std::uint32_t mask = scan::MaskOf32(
+        buffer + pos, [](byteclass::Chunk chunk) { return byteclass::LineEndBytes(chunk); });
     found = mask != 0 ? pos + static_cast<std::int32_t>(__builtin_ctz(mask))
                       : scan::FindLineEndOrCtrlZ(buffer, pos + 2 * scan::chunkSize, end);
   } else {
@@ -240,29 +227,6 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
   return 0;
 }
 
-// The values of two runs of 1 to 16 decimal digits at once, each ending just in front of its
-// `last`, with SSE2 alone: in 16-bit lanes the pairs of digits, then in 32-bit lanes groups of
-// four, then the two halves of eight of each run, and last each run's high half times 10^8 plus
-// its low half in a 64-bit lane. Needs 16 readable bytes in front of each `last`.
-[[gnu::always_inline]] inline void TwoDigitsValues(const std::uint8_t* last1, std::int32_t length1,
-                                                   const std::uint8_t* last2, std::int32_t length2,
-                                                   std::uint64_t (&values)[2]) {
-  const auto pairs = [](const std::uint8_t* last, std::int32_t length) {
-    const __m128i digits = DigitRun(last, length);
-    // A lane holds the earlier digit d0 and 256 times the later one d1; times 2561 it is
-    // 256 * (10 * d0 + d1) + d0 modulo 65536, so its upper byte is the pair's value.
-    return _mm_srli_epi16(_mm_mullo_epi16(digits, _mm_set1_epi16(2561)), 8);
-  };
-  const __m128i hundredAndOne = _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100);
-  const __m128i fours1 = _mm_madd_epi16(pairs(last1, length1), hundredAndOne);
-  const __m128i fours2 = _mm_madd_epi16(pairs(last2, length2), hundredAndOne);
-  const __m128i halves = _mm_madd_epi16(_mm_packs_epi32(fours1, fours2),
-                                        _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
-  const __m128i whole = _mm_add_epi64(
-      _mm_mul_epu32(halves, _mm_set_epi32(0, 100000000, 0, 100000000)), _mm_srli_epi64(halves, 32));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(values), whole);
-}
-
 // Two numbers and the bytes behind them, as ReadInteger, ReadInteger and ReadLineEnd read them,
 // in the 32 bytes from `line` on, with 16 readable bytes in front of them: blanks, an optional
 // "+" or "-" and 1 to 16 decimal digits, blanks, the same again, and a blank. The offset of that
@@ -271,10 +235,10 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
 [[gnu::always_inline]] inline std::int32_t NumberPairIn32(const std::uint8_t* line,
                                                           std::int32_t& first,
                                                           std::int32_t& second) {
-  const __m128i low = scan::LoadChunk(line);
-  const __m128i high = scan::LoadChunk(line + 16);
-  const std::uint32_t blanks = scan::Blanks(low) | scan::Blanks(high) << 16;
-  const std::uint32_t digits = scan::Digits(low) | scan::Digits(high) << 16;
+  const byteclass::Chunk low = byteclass::LoadChunk(line);
+  const byteclass::Chunk high = byteclass::LoadChunk(line + 16);
+  const std::uint32_t blanks = byteclass::Blanks(low) | byteclass::Blanks(high) << 16;
+  const std::uint32_t digits = byteclass::Digits(low) | byteclass::Digits(high) << 16;
   // The first two runs of bytes that are no blanks, each with its first bit and the bit of the
   // blank behind it; that bit is 0 when the run reaches the last of the 32 bytes. The same
   // analysis as FirstToken's, written for two tokens at once in 32 bits: one test then finds
@@ -317,7 +281,7 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
     return 0;
   }
   std::uint64_t values[2];
-  TwoDigitsValues(line + stop1, length1, line + stop2, length2, values);
+  byteclass::TwoDigitRunValues(line + stop1, length1, line + stop2, length2, values);
   std::int32_t a;
   std::int32_t b;
   if (!SignedValue(values[0], negative1, a) || !SignedValue(values[1], negative2, b)) {
@@ -350,24 +314,21 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
     std::uint8_t copy[96];
     const std::int32_t count = end - pos < 32 ? end - pos : 32;
     const std::uint8_t* from = buffer + pos + count - 32;
-    const __m128i low = scan::LoadChunk(from);
-    const __m128i high = scan::LoadChunk(from + 16);
+    const byteclass::Chunk low = byteclass::LoadChunk(from);
+    const byteclass::Chunk high = byteclass::LoadChunk(from + 16);
     if (count < 32) {
       // The line a refill splits, once per buffer-full: without a LF or a CR in the 0 to 31
       // bytes left, the line cannot end in the buffer.
-      const auto lineEnds = [](__m128i chunk) {
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(
-            _mm_cmpeq_epi8(chunk, _mm_set1_epi8(10)), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(13)))));
-      };
-      if ((std::uint64_t{lineEnds(low) | lineEnds(high) << 16} >> (32 - count)) == 0) {
+      const std::uint32_t lineBreaks =
+          byteclass::LineBreaks(low) | (byteclass::LineBreaks(high) << 16);
+      if ((std::uint64_t{lineBreaks} >> (32 - count)) == 0) {
         return 0;
       }
     }
     std::uint8_t* line = copy + 32;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + count - 32), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + count - 16), high);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + count), _mm_set1_epi8('x'));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + count + 16), _mm_set1_epi8('x'));
+    byteclass::StoreChunk(line + count - 32, low);
+    byteclass::StoreChunk(line + count - 16, high);
+    std::memset(line + count, 'x', 32);
     stop = NumberPairIn32(line, a, b);
   }
   if (stop == 0) {
@@ -391,11 +352,12 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
   return next;
 }
 
-// The LF bytes of the 64 bytes from `bytes` on, one bit each, bit 0 for the first.
-[[gnu::always_inline]] inline std::uint64_t LineFeedsOf64(const std::uint8_t* bytes) {
-  const auto lineFeeds = [](__m128i chunk) { return scan::Equal(chunk, 10); };
-  return std::uint64_t{scan::MaskOf32(bytes, lineFeeds)} |
-         std::uint64_t{scan::MaskOf32(bytes + 32, lineFeeds)} << 32;
+// The bytes of the 64 from `bytes` on that are `value`, one bit each, bit 0 for the first.
+[[gnu::always_inline]] inline std::uint64_t EqualOf64(const std::uint8_t* bytes,
+                                                      std::uint8_t value) {
+  const auto equal = [value](byteclass::Chunk chunk) { return byteclass::Equal(chunk, value); };
+  return std::uint64_t{scan::MaskOf32(bytes, equal)} |
+         std::uint64_t{scan::MaskOf32(bytes + 32, equal)} << 32;
 }
 
 // Passes over up to `count` lines from `pos`, as as many ReadLineEnd would one at a time: each LF
@@ -411,43 +373,14 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
   std::int32_t block = pos;
   for (; end - block >= 64; block += 64) {
     const std::uint8_t* bytes = buffer + block;
-    const __m128i c0 = scan::LoadChunk(bytes);
-    const __m128i c1 = scan::LoadChunk(bytes + 16);
-    const __m128i c2 = scan::LoadChunk(bytes + 32);
-    const __m128i c3 = scan::LoadChunk(bytes + 48);
-    const auto equal = [](__m128i c, std::uint8_t value) {
-      return _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(value)));
-    };
-    const __m128i l0 = equal(c0, 10);
-    const __m128i l1 = equal(c1, 10);
-    const __m128i l2 = equal(c2, 10);
-    const __m128i l3 = equal(c3, 10);
-    const __m128i r0 = equal(c0, 13);
-    const __m128i r1 = equal(c1, 13);
-    const __m128i r2 = equal(c2, 13);
-    const __m128i r3 = equal(c3, 13);
-    const __m128i z = _mm_or_si128(_mm_or_si128(equal(c0, 26), equal(c1, 26)),
-                                   _mm_or_si128(equal(c2, 26), equal(c3, 26)));
-    const __m128i returns = _mm_or_si128(_mm_or_si128(r0, r1), _mm_or_si128(r2, r3));
-    if (_mm_movemask_epi8(_mm_or_si128(returns, z)) != 0) {
+    if (byteclass::AnyOf64(bytes, 13, 26)) {
       // Each CR must have a LF behind it among the 64 bytes, and none may be 26.
-      const auto of64 = [](__m128i m0, __m128i m1, __m128i m2, __m128i m3) {
-        return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(m0)) |
-                             static_cast<std::uint32_t>(_mm_movemask_epi8(m1)) << 16} |
-               std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(m2)) |
-                             static_cast<std::uint32_t>(_mm_movemask_epi8(m3)) << 16}
-                   << 32;
-      };
-      if (_mm_movemask_epi8(z) != 0 || (of64(r0, r1, r2, r3) & ~(of64(l0, l1, l2, l3) >> 1)) != 0) {
+      if (byteclass::AnyOf64(bytes, 26, 26) ||
+          (EqualOf64(bytes, 13) & ~(EqualOf64(bytes, 10) >> 1)) != 0) {
         break;
       }
     }
-    // Each LF byte is -1 in its comparison; their sum, negated, counts them.
-    const __m128i sum = _mm_add_epi8(_mm_add_epi8(l0, l1), _mm_add_epi8(l2, l3));
-    const __m128i halves =
-        _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), sum), _mm_setzero_si128());
-    const std::int64_t lines =
-        _mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_srli_si128(halves, 8));
+    const std::int64_t lines = byteclass::LineFeedCount64(bytes);
     if (lines >= count) {
       break;
     }
@@ -458,18 +391,21 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
   }
   if (counted >= 0) {
     pos =
-        counted + 64 - static_cast<std::int32_t>(__builtin_clzll(LineFeedsOf64(buffer + counted)));
+        counted + 64 - static_cast<std::int32_t>(__builtin_clzll(EqualOf64(buffer + counted, 10)));
   }
   // The rest line by line, 32 bytes at a time, the last 32 seen through those that end at `end`.
   for (std::int32_t window = block; count > 0 && window < end; window += 2 * scan::chunkSize) {
     const std::int32_t start =
         end - window >= 2 * scan::chunkSize ? window : end - 2 * scan::chunkSize;
     const auto shift = static_cast<unsigned>(window - start);
-    const __m128i low = scan::LoadChunk(buffer + start);
-    const __m128i high = scan::LoadChunk(buffer + start + scan::chunkSize);
-    std::uint32_t lineFeeds = (scan::Equal(low, 10) | scan::Equal(high, 10) << 16) >> shift;
-    const std::uint32_t returns = (scan::Equal(low, 13) | scan::Equal(high, 13) << 16) >> shift;
-    const std::uint32_t ctrlZs = (scan::Equal(low, 26) | scan::Equal(high, 26) << 16) >> shift;
+    const byteclass::Chunk low = byteclass::LoadChunk(buffer + start);
+    const byteclass::Chunk high = byteclass::LoadChunk(buffer + start + scan::chunkSize);
+    const auto of32 = [low, high, shift](std::uint8_t value) {
+      return (byteclass::Equal(low, value) | byteclass::Equal(high, value) << 16) >> shift;
+    };
+    std::uint32_t lineFeeds = of32(10);
+    const std::uint32_t returns = of32(13);
+    const std::uint32_t ctrlZs = of32(26);
     if ((ctrlZs | (returns & ~(lineFeeds >> 1))) != 0) {
       return pos;
     }
