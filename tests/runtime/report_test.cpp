@@ -281,6 +281,9 @@ class SignalTest : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalTest, SignalGivesTheNumber) {
   SKIP_UNLESS_NATIVE();
+  if (GetParam().atStack && DUNMAR_SANITIZED) {
+    GTEST_SKIP() << "a stack overflow, under AddressSanitizer (see tests/CMakeLists.txt)";
+  }
   if (emulated && (GetParam().signal == SIGBUS || GetParam().signal == SIGSEGV)) {
     GTEST_SKIP() << "qemu-user stops on an assertion of its own when a program queues SIGBUS or "
                     "SIGSEGV to itself (the real faults, \"bus\" and \"pointer\", run)";
