@@ -432,6 +432,7 @@ const ByteClassCase byteClassCases[] = {
     {"Digits", byteclass::Digits, [](std::uint8_t b) { return b >= '0' && b <= '9'; }},
     {"LineEndBytes", byteclass::LineEndBytes,
      [](std::uint8_t b) { return b == 10 || b == 13 || b == 26; }},
+    {"LineBreaks", byteclass::LineBreaks, [](std::uint8_t b) { return b == 10 || b == 13; }},
     {"AtMost32", [](byteclass::Chunk chunk) { return byteclass::AtMost(chunk, 32); },
      [](std::uint8_t b) { return b <= 32; }},
     {"Equal13", [](byteclass::Chunk chunk) { return byteclass::Equal(chunk, 13); },
