@@ -23,6 +23,7 @@
 #include <signal.h>
 #include <sys/personality.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,24 +106,32 @@ Attempt RunOnce(char** command, Output output, unsigned alarmSeconds) {
   if (outPipe[1] >= 0)
     close(outPipe[1]);
 
+  // Wine's background programs, when this run has started them, inherit the pipes and hold them
+  // open after the program has ended. So the run is over when the program has ended and all it
+  // wrote before has been read (where the system cannot watch the process: when both pipes end).
+  const int ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
   Attempt attempt;
-  pollfd fds[2] = {{errPipe[0], POLLIN, 0}, {outPipe[0], POLLIN, 0}};
-  nfds_t open = outPipe[0] >= 0 ? 2 : 1;
-  while (open > 0) {
-    if (poll(fds, open, -1) < 0) {
-      if (errno == EINTR)
-        continue;
+  pollfd fds[3] = {{errPipe[0], POLLIN, 0}, {outPipe[0], POLLIN, 0}, {ended, POLLIN, 0}};
+  bool programEnded = false;
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    const int ready = poll(fds, 3, programEnded ? 0 : -1);
+    if (ready < 0 && errno == EINTR)
+      continue;
+    if (ready < 0 || (programEnded && ready == 0))
       break;
+    if (fds[2].revents != 0) {
+      programEnded = true;
+      fds[2].fd = -1;
     }
-    for (nfds_t i = 0; i < open; ++i) {
-      if (fds[i].revents == 0)
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0)
         continue;
       char chunk[4096];
       const ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
       if (got < 0 && errno == EINTR)
         continue;
       bool keep = got > 0;
-      if (keep && fds[i].fd == errPipe[0]) {
+      if (keep && i == 0) {
         attempt.err.append(chunk, static_cast<std::size_t>(got));
       } else if (keep) {
         attempt.wroteOutput = true;
@@ -132,11 +141,13 @@ Attempt RunOnce(char** command, Output output, unsigned alarmSeconds) {
       }
       if (!keep) {
         close(fds[i].fd);
-        fds[i] = fds[open - 1];
-        --open;
-        break;
+        fds[i].fd = -1;
       }
     }
+  }
+  for (const int fd : {fds[0].fd, fds[1].fd, ended}) {
+    if (fd >= 0)
+      close(fd);
   }
   while (waitpid(child, &attempt.status, 0) < 0 && errno == EINTR) {
   }

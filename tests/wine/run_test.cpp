@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -166,6 +167,17 @@ TEST_F(WineRunTest, WineRunsWithoutAddressRandomisation) {
   const unsigned long persona =
       std::stoul(support::ReadFile(folder_ + "/personality"), nullptr, 16);
   EXPECT_NE(persona & 0x0040000, 0u) << "ADDR_NO_RANDOMIZE is not set: " << std::hex << persona;
+}
+
+// The run is over when the program has ended, not when every process that inherited its pipes
+// has let them go.
+TEST_F(WineRunTest, RunEndsWithTheProgramWhileABackgroundProgramHoldsItsPipes) {
+  const RunResult run = Run({"leave-holder"}, Output::pipe);
+  const bool stillHeld = !std::filesystem::exists(folder_ + "/released");
+  if (stillHeld)
+    support::WriteFile(folder_ + "/release", "go\n");
+  EXPECT_TRUE(stillHeld) << "wine_run waited for the background program";
+  EXPECT_EQ(run.exitCode, 0);
 }
 
 TEST_F(WineRunTest, ProgramEndedByASignalEndsItBySignalToo) {
