@@ -11,7 +11,9 @@
 // - A run is started again when Wine's client lost its connection to the server while the first
 //   thread was being set up: exit code 1, nothing written to standard output, and the line
 //   `startFailure` on standard error. The 0 in it is the thread's number, which the server
-//   gives while setting the thread up, so the program had not run at all. Nothing else is
+//   gives while setting the thread up, so the program had not run at all. It happens to a run
+//   that reaches a server on its way out (the last process gone, and the server not kept
+//   running): scripts/test keeps one running, and then it has not been seen. Nothing else is
 //   retried. Each retry is named on standard error in a line of its own beginning "wine_run: ",
 //   followed by what Wine wrote in that run, each line behind the same prefix.
 //
