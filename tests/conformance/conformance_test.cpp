@@ -3,7 +3,7 @@
 // the empty standard error.
 //
 // The environment can point the same table at another build: DUNMAR_PROGRAM names the program,
-// DUNMAR_LAUNCHER a program to start it with (such as wine), and DUNMAR_DRIVE_C a fixed folder
+// DUNMAR_LAUNCHER a command to start it with (under Wine), and DUNMAR_DRIVE_C a fixed folder
 // to use as drive C: instead of fresh ones.
 #include <gtest/gtest.h>
 
@@ -168,11 +168,7 @@ TEST_P(ConformanceTest, RunsAsTheTableSays) {
   }
 
   support::RunOptions options;
-  const std::string launcher = support::Setting("DUNMAR_LAUNCHER", "");
-  if (!launcher.empty()) {
-    options.argv.push_back(launcher);
-  }
-  options.argv.push_back(support::Setting("DUNMAR_PROGRAM", DUNMAR_BINARY));
+  options.argv = support::ProgramCommand(support::Setting("DUNMAR_PROGRAM", DUNMAR_BINARY));
   options.directory = drive;
   const support::RunResult run = support::Run(options);
 

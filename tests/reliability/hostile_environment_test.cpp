@@ -220,6 +220,47 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedAtStartTest,
                                            ClosedStartCase{"All", {0, 1, 2}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A failing run with one standard descriptor closed at start, each in turn. The report goes to
+// standard output while that is open, whichever other one is closed; with standard output
+// closed it is lost, and the run still ends with the number, not by a signal. The bad token is
+// first met in the second pass, after the input was opened again, so an input that had taken a
+// closed descriptor's number would end the run with 5 (see above) instead of 106.
+struct ClosedAtFailureCase {
+  const char* name;
+  int closed;
+  bool reportArrives;
+};
+
+class ClosedAtFailureTest : public HostileEnvironmentTest,
+                            public ::testing::WithParamInterface<ClosedAtFailureCase> {};
+
+TEST_P(ClosedAtFailureTest, ReportGoesToStandardOutputWhileItIsOpen) {
+  const std::string input = "3\n1\n2 x\n4 5\n";
+  support::WriteFile(inputPath(), input);
+  support::WriteFile(outputPath(), earlierOutput);
+  support::RunOptions options;
+  options.argv = {DUNMAR_BINARY};
+  options.directory = drive_;
+  options.closedAtStart = {GetParam().closed};
+  const RunResult run = support::Run(options);
+  EXPECT_EQ(run.signal, 0) << "ended by a signal";
+  if (GetParam().reportArrives) {
+    ExpectFailedRun(run, 106);
+  } else {
+    EXPECT_EQ(run.exitCode, 106);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(support::ReadFile(outputPath()), earlierOutput);
+  }
+  EXPECT_EQ(support::ReadFile(inputPath()), input) << "the report went into the input";
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedAtFailureTest,
+                         ::testing::Values(ClosedAtFailureCase{"Input", 0, true},
+                                           ClosedAtFailureCase{"Output", 1, false},
+                                           ClosedAtFailureCase{"Error", 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Two runs in the same folder at once: each either completes or finds the output held by the
 // other (5); the output file always holds the one right result, never a mix.
 TEST_F(HostileEnvironmentTest, TwoRunsAtOnceNeverMixTheirOutput) {

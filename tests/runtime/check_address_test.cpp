@@ -3,7 +3,7 @@
 // the program is looked up, and runs of the program make single checks fail.
 //
 // The environment can point these tests at another build (such as the Windows one under Wine):
-// DUNMAR_PROGRAM names the program, DUNMAR_LAUNCHER a program to start it with, DUNMAR_DRIVE_C
+// DUNMAR_PROGRAM names the program, DUNMAR_LAUNCHER a command to start it with, DUNMAR_DRIVE_C
 // a fixed folder to use as drive C:, DUNMAR_OBJDUMP and DUNMAR_ADDR2LINE the tools that read it.
 #include <unistd.h>
 
@@ -123,10 +123,7 @@ TEST_P(FailingCheckTest, ReportNamesTheLineOfThatCheck) {
   }
 
   support::RunOptions options;
-  if (!launcher.empty()) {
-    options.argv.push_back(launcher);
-  }
-  options.argv.push_back(program);
+  options.argv = support::ProgramCommand(program);
   options.directory = drive;
   const support::RunResult run = support::Run(options);
   support::RemoveTree(fixedDrive.empty() ? drive : drive + "/work");

@@ -20,7 +20,7 @@ using support::RunResult;
 using support::Setting;
 
 // The environment can point these tests at another build of the fault program:
-// DUNMAR_FAULT_PROGRAM names it and DUNMAR_LAUNCHER a program to start it with (such as wine).
+// DUNMAR_FAULT_PROGRAM names it and DUNMAR_LAUNCHER a command to start it with (under Wine).
 // Cases that watch the system calls or a terminal need the Linux build and skip otherwise.
 const std::string faultProgram = Setting("DUNMAR_FAULT_PROGRAM", FAULT_PROGRAM);
 const std::string launcher = Setting("DUNMAR_LAUNCHER", "");
@@ -51,10 +51,7 @@ constexpr int incidentalSignal = SIGFPE;
 
 RunResult RunFault(std::vector<std::string> args, Output output = Output::pipe) {
   support::RunOptions options;
-  if (!launcher.empty()) {
-    options.argv.push_back(launcher);
-  }
-  options.argv.push_back(faultProgram);
+  options.argv = support::ProgramCommand(faultProgram);
   options.argv.insert(options.argv.end(), args.begin(), args.end());
   options.output = output;
   options.timeoutSeconds = 120;  // fault handling that loops for ever fails the case

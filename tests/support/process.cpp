@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace support {
@@ -96,6 +97,21 @@ void RewriteEmulatorLog(const std::string& traceFile, const std::string& calls) 
     rewritten += '\n';
   }
   WriteFile(traceFile, rewritten);
+}
+
+// Takes the lines of the Wine driver out of `err` and returns them.
+std::string TakeDriverNotes(std::string& err) {
+  static const std::string prefix = "wine_run: ";
+  std::string notes;
+  std::string rest;
+  for (std::size_t start = 0; start < err.size();) {
+    const std::size_t lineEnd = err.find('\n', start);
+    const std::size_t end = lineEnd == std::string::npos ? err.size() : lineEnd + 1;
+    (err.compare(start, prefix.size(), prefix) == 0 ? notes : rest).append(err, start, end - start);
+    start = end;
+  }
+  err = rest;
+  return notes;
 }
 
 }  // namespace
@@ -190,6 +206,8 @@ RunResult Run(const RunOptions& options) {
 
   RunResult result;
   Collect(options.output == Output::pipe ? outPipe[0] : master, errPipe[0], result.out, result.err);
+  result.driverNotes = TakeDriverNotes(result.err);
+  std::cerr << result.driverNotes;
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
@@ -209,6 +227,14 @@ RunResult Run(const RunOptions& options) {
     RewriteEmulatorLog(options.traceFile, options.traceCalls);
   }
   return result;
+}
+
+std::vector<std::string> ProgramCommand(const std::string& program) {
+  std::vector<std::string> command;
+  std::istringstream words(Setting("DUNMAR_LAUNCHER", ""));
+  for (std::string word; words >> word;) command.push_back(word);
+  command.push_back(program);
+  return command;
 }
 
 std::string Setting(const char* name, const char* otherwise) {

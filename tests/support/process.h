@@ -32,9 +32,16 @@ struct RunResult {
   int signal = 0;
   std::string out;  // standard output, for Output::pipe and Output::terminal
   std::string err;  // standard error
+  // The lines of the Wine driver's own (tests/wine/run.cpp), taken out of standard error: each
+  // run it started again, and why. Run() shows them in the test's log as well.
+  std::string driverNotes;
 };
 
 RunResult Run(const RunOptions& options);
+
+// The command that starts `program`: the words of DUNMAR_LAUNCHER, separated by blanks (such as
+// the Wine driver and Wine's loader), when it is set, then the program.
+std::vector<std::string> ProgramCommand(const std::string& program);
 
 // The value of the environment variable `name`, or `otherwise` when it is unset or empty: how
 // the process tests are pointed at another build (such as the Windows one under Wine).
