@@ -330,157 +330,37 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
 
 // A whole line of two numbers, as ReadInteger, ReadInteger and ReadLineEnd read it, when none of
 // the three asks for a refill or can fail: the two numbers are of the shape NumberPairIn32
-// takes within the 32 bytes from `pos` (or the bytes up to `end`, when fewer are left), and
-// PastLineEnd finds the line end behind them. The position past the line end, with the numbers
-// in `first` and `second`; 0 otherwise. Needs pos <= end and end >= 32.
-[[gnu::always_inline]] inline std::int32_t PastNumberPairLine(const std::uint8_t* buffer,
-                                                              std::int32_t pos, std::int32_t end,
-                                                              std::int32_t& first,
-                                                              std::int32_t& second) {
-  std::int32_t stop;
+// takes within the 32 bytes from `pos`, and PastLineEnd finds the line end behind them. True,
+// with the position past the line end in `next` and the numbers in `first` and `second`; false
+// otherwise. The bytes from `pos` to `end` are valid, the stop byte stands at `end`, and 16 bytes
+// in front of `pos` and 32 from it on can be read; `pos` may lie in the room in front of the
+// buffer, where a split line's first bytes are copied.
+[[gnu::always_inline]] inline bool PastNumberPairLine(const std::uint8_t* buffer, std::int32_t pos,
+                                                      std::int32_t end, std::int32_t& first,
+                                                      std::int32_t& second, std::int32_t& next) {
   std::int32_t a;
   std::int32_t b;
-  if (pos >= 16 && end - pos >= 32) {
-    stop = NumberPairIn32(buffer + pos, a, b);
-  } else {
-    // Near the buffer's start or end: the bytes from `pos` on, up to 32 and none at or past
-    // `end`, copied behind 32 bytes of room, so that there are 16 bytes in front of each number,
-    // and with bytes that are neither blanks nor digits behind them, so that no number ends
-    // past `end`. They are copied as the 32 bytes that end with the last of them.
-    std::uint8_t copy[96];
-    const std::int32_t count = end - pos < 32 ? end - pos : 32;
-    const std::uint8_t* from = buffer + pos + count - 32;
-    const __m128i low = scan::LoadChunk(from);
-    const __m128i high = scan::LoadChunk(from + 16);
-    if (count < 32) {
-      // The line a refill splits, once per buffer-full: without a LF or a CR in the 0 to 31
-      // bytes left, the line cannot end in the buffer.
-      const auto lineEnds = [](__m128i chunk) {
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(
-            _mm_cmpeq_epi8(chunk, _mm_set1_epi8(10)), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(13)))));
-      };
-      if ((std::uint64_t{lineEnds(low) | lineEnds(high) << 16} >> (32 - count)) == 0) {
-        return 0;
-      }
-    }
-    std::uint8_t* line = copy + 32;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + count - 32), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + count - 16), high);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + count), _mm_set1_epi8('x'));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + count + 16), _mm_set1_epi8('x'));
-    stop = NumberPairIn32(line, a, b);
-  }
+  const std::int32_t stop = NumberPairIn32(buffer + pos, a, b);
   if (stop == 0) {
-    return 0;
+    return false;
   }
-  // The blank behind the second number lies before `end`: a LF there, or a CR and a LF, ends the
-  // line at once (as in PastLineEnd, without its test that `at` is before `end`).
+  // The blank behind the second number lies before `end` (the stop byte is none): a LF there, or
+  // a CR and a LF, ends the line at once (as in PastLineEnd, without its test that `at` is
+  // before `end`).
   const std::int32_t at = pos + stop;
-  std::int32_t next;
   if (buffer[at] == 10) {
     next = at + 1;
   } else if (buffer[at] == 13 && at + 1 < end && buffer[at + 1] == 10) {
     next = at + 2;
   } else {
     next = PastLineEnd(buffer, at, end);
-  }
-  if (next != 0) {
-    first = a;
-    second = b;
-  }
-  return next;
-}
-
-// The LF bytes of the 64 bytes from `bytes` on, one bit each, bit 0 for the first.
-[[gnu::always_inline]] inline std::uint64_t LineFeedsOf64(const std::uint8_t* bytes) {
-  const auto lineFeeds = [](__m128i chunk) { return scan::Equal(chunk, 10); };
-  return std::uint64_t{scan::MaskOf32(bytes, lineFeeds)} |
-         std::uint64_t{scan::MaskOf32(bytes + 32, lineFeeds)} << 32;
-}
-
-// Passes over up to `count` lines from `pos`, as as many ReadLineEnd would one at a time: each LF
-// ends a line, and so does a CR in front of one. Lowers `count` by the lines passed and returns
-// the position past the last of them. It looks at 64 bytes at a time, and where all the lines
-// the 64 hold are to be passed, it only counts their LFs. It stops in front of the line it is
-// on, leaving that line to ReadLineEnd, where the bytes hold a 26 or a CR without a LF behind it
-// among them (a lone CR, or one whose next byte is not looked at), and at the last 64 bytes of
-// the buffer.
-[[gnu::always_inline]] inline std::int32_t PastLines(const std::uint8_t* buffer, std::int32_t pos,
-                                                     std::int32_t end, std::int64_t& count) {
-  std::int32_t counted = -1;  // the last 64 bytes whose lines were counted off, if any
-  std::int32_t block = pos;
-  for (; end - block >= 64; block += 64) {
-    const std::uint8_t* bytes = buffer + block;
-    const __m128i c0 = scan::LoadChunk(bytes);
-    const __m128i c1 = scan::LoadChunk(bytes + 16);
-    const __m128i c2 = scan::LoadChunk(bytes + 32);
-    const __m128i c3 = scan::LoadChunk(bytes + 48);
-    const auto equal = [](__m128i c, std::uint8_t value) {
-      return _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(value)));
-    };
-    const __m128i l0 = equal(c0, 10);
-    const __m128i l1 = equal(c1, 10);
-    const __m128i l2 = equal(c2, 10);
-    const __m128i l3 = equal(c3, 10);
-    const __m128i r0 = equal(c0, 13);
-    const __m128i r1 = equal(c1, 13);
-    const __m128i r2 = equal(c2, 13);
-    const __m128i r3 = equal(c3, 13);
-    const __m128i z = _mm_or_si128(_mm_or_si128(equal(c0, 26), equal(c1, 26)),
-                                   _mm_or_si128(equal(c2, 26), equal(c3, 26)));
-    const __m128i returns = _mm_or_si128(_mm_or_si128(r0, r1), _mm_or_si128(r2, r3));
-    if (_mm_movemask_epi8(_mm_or_si128(returns, z)) != 0) {
-      // Each CR must have a LF behind it among the 64 bytes, and none may be 26.
-      const auto of64 = [](__m128i m0, __m128i m1, __m128i m2, __m128i m3) {
-        return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(m0)) |
-                             static_cast<std::uint32_t>(_mm_movemask_epi8(m1)) << 16} |
-               std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(m2)) |
-                             static_cast<std::uint32_t>(_mm_movemask_epi8(m3)) << 16}
-                   << 32;
-      };
-      if (_mm_movemask_epi8(z) != 0 || (of64(r0, r1, r2, r3) & ~(of64(l0, l1, l2, l3) >> 1)) != 0) {
-        break;
-      }
-    }
-    // Each LF byte is -1 in its comparison; their sum, negated, counts them.
-    const __m128i sum = _mm_add_epi8(_mm_add_epi8(l0, l1), _mm_add_epi8(l2, l3));
-    const __m128i halves =
-        _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), sum), _mm_setzero_si128());
-    const std::int64_t lines =
-        _mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_srli_si128(halves, 8));
-    if (lines >= count) {
-      break;
-    }
-    count -= lines;
-    if (lines != 0) {
-      counted = block;
+    if (next == 0) {
+      return false;
     }
   }
-  if (counted >= 0) {
-    pos =
-        counted + 64 - static_cast<std::int32_t>(__builtin_clzll(LineFeedsOf64(buffer + counted)));
-  }
-  // The rest line by line, 32 bytes at a time, the last 32 seen through those that end at `end`.
-  for (std::int32_t window = block; count > 0 && window < end; window += 2 * scan::chunkSize) {
-    const std::int32_t start =
-        end - window >= 2 * scan::chunkSize ? window : end - 2 * scan::chunkSize;
-    const auto shift = static_cast<unsigned>(window - start);
-    const __m128i low = scan::LoadChunk(buffer + start);
-    const __m128i high = scan::LoadChunk(buffer + start + scan::chunkSize);
-    std::uint32_t lineFeeds = (scan::Equal(low, 10) | scan::Equal(high, 10) << 16) >> shift;
-    const std::uint32_t returns = (scan::Equal(low, 13) | scan::Equal(high, 13) << 16) >> shift;
-    const std::uint32_t ctrlZs = (scan::Equal(low, 26) | scan::Equal(high, 26) << 16) >> shift;
-    if ((ctrlZs | (returns & ~(lineFeeds >> 1))) != 0) {
-      return pos;
-    }
-    for (; lineFeeds != 0; lineFeeds &= lineFeeds - 1) {
-      pos = window + static_cast<std::int32_t>(__builtin_ctz(lineFeeds)) + 1;
-      if (--count == 0) {
-        return pos;
-      }
-    }
-  }
-  return pos;
+  first = a;
+  second = b;
+  return true;
 }
 
 }  // namespace fast

@@ -2,6 +2,7 @@
 // re-opening, failed reads, and the exact reads the 256-byte buffer asks for.
 #include <map>
 
+#include "tests/support/segment_line.h"
 #include "tests/textfile/fixture.h"
 #include "textfile/scan.h"
 
@@ -484,36 +485,22 @@ TEST_P(ShiftTest, InlineStepsAgreeWithTheFullRulesAtEveryShift) {
           pendingIoResult = 0;
           ReadLineEndByRules(other);
           break;
-        case 'P':
-          if (ReadIntegerPairLine(file, fast[0], fast[1])) {
-            lineAtOnce = true;
-          } else {
-            ReadInteger(file, fast[0]);
-            ReadEnd(file);
-            ReadInteger(file, fast[1]);
-            ReadLineEnd(file);
-          }
+        case 'P': {
+          PairLineStep taken;
+          const int failed = segment::ReadLine(file, fast[0], fast[1], &taken);
+          lineAtOnce = lineAtOnce || taken == PairLineStep::done;
           fastPending = pendingIoResult;
           pendingIoResult = 0;
-          ReadIntegerByRules(other, rules[0]);
-          ReadEnd(other);
-          ReadIntegerByRules(other, rules[1]);
-          ReadLineEndByRules(other);
+          ASSERT_EQ(failed, segment::ReadLineByRules(other, rules[0], rules[1]));
           break;
+        }
         case 'S': {
           // As the body skips lines: all but one inline where it can, then one line end.
           const std::int64_t lines = c.steps[++step] == '0' ? 10 : c.steps[step] - '0';
-          for (std::int64_t skipped = 0; skipped < lines; ++skipped) {
-            const std::int64_t inline_ = SkipLinesInBuffer(file, lines - skipped - 1);
-            skippedInline = skippedInline || inline_ != 0;
-            skipped += inline_;
-            ReadLineEnd(file);
-          }
+          skippedInline = segment::SkipLines(file, lines) != 0 || skippedInline;
           fastPending = pendingIoResult;
           pendingIoResult = 0;
-          for (std::int64_t line = 0; line < lines; ++line) {
-            ReadLineEndByRules(other);
-          }
+          segment::SkipLinesByRules(other, lines);
           break;
         }
         default:
@@ -597,7 +584,8 @@ TEST_P(LineTest, TakesWhatTheRulesReadTheSame) {
   ReadLineEnd(file);
   ReadLineEndByRules(other);
   std::int32_t fast[2] = {-1, -1};
-  ASSERT_EQ(ReadIntegerPairLine(file, fast[0], fast[1]), c.taken);
+  SplitToken split{};
+  ASSERT_EQ(ReadIntegerPairLine(file, fast[0], fast[1], split) == PairLineStep::done, c.taken);
   if (!c.taken) {
     EXPECT_EQ(fast[0], -1) << "a step that declines leaves the targets as they were";
     EXPECT_EQ(file.bufferPos, 41);
@@ -616,43 +604,45 @@ TEST_P(LineTest, TakesWhatTheRulesReadTheSame) {
 INSTANTIATE_TEST_SUITE_P(Lines, LineTest, ::testing::ValuesIn(lineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The line-at-once step and the inline line skip change nothing when they decline: a pending
-// failure, a record not open for reading, or a buffer-full too short to look at whole.
-TEST_F(ReadingTest, LineAtOnceStepsDeclineWithoutTouchingTheRecord) {
+// The line-at-once step and the line skip change nothing when they decline: a pending failure,
+// or a record not open for reading. On an empty buffer the line step makes the refill that the
+// first ReadInteger makes, and reads the line from it.
+TEST_F(ReadingTest, LineStepsDeclineWithoutTouchingTheRecord) {
   const std::string lines = "12 34\n56 78\n9 10\n11 12\n13 14\n15 16\n17 18\n19 20\n";
   OpenWith(file, lines);
   std::int32_t first = -1;
   std::int32_t second = -1;
-  EXPECT_FALSE(ReadIntegerPairLine(file, first, second)) << "the buffer is still empty";
-  ReadLineEnd(file);  // fills it
-  ASSERT_TRUE(ReadIntegerPairLine(file, first, second));
+  SplitToken split{};
+  ASSERT_EQ(ReadIntegerPairLine(file, first, second, split), PairLineStep::done);
+  EXPECT_EQ(first, 12);
+  EXPECT_EQ(second, 34);
+  EXPECT_EQ(ReadResults(), std::vector<std::uint32_t>{static_cast<std::uint32_t>(lines.size())});
+  ASSERT_EQ(ReadIntegerPairLine(file, first, second, split), PairLineStep::done);
   EXPECT_EQ(first, 56);
   EXPECT_EQ(second, 78);
   const std::int32_t position = file.bufferPos;
   pendingIoResult = invalidNumber;
-  EXPECT_FALSE(ReadIntegerPairLine(file, first, second));
-  EXPECT_EQ(SkipLinesInBuffer(file, 3), 0);
+  EXPECT_EQ(ReadIntegerPairLine(file, first, second, split), PairLineStep::fromFirst);
+  EXPECT_EQ(SkipLines(file, 3), 0);
   EXPECT_EQ(file.bufferPos, position);
   EXPECT_EQ(first, 56);
   pendingIoResult = 0;
   CloseText(file);
-  EXPECT_FALSE(ReadIntegerPairLine(file, first, second));
-  EXPECT_EQ(SkipLinesInBuffer(file, 3), 0);
-  OpenWith(file, "1 2\n3 4\n5 6\n");  // 12 bytes: a buffer-full under 32
-  ReadLineEnd(file);
-  EXPECT_FALSE(ReadIntegerPairLine(file, first, second));
-  EXPECT_EQ(SkipLinesInBuffer(file, 1), 0);
-  EXPECT_EQ(file.bufferPos, 4);
+  EXPECT_EQ(ReadIntegerPairLine(file, first, second, split), PairLineStep::fromFirst);
+  EXPECT_EQ(SkipLines(file, 3), 0);
+  EXPECT_EQ(ReadResults().size(), 1u);
 }
 
-// The bytes of the buffer past bufferEnd are left over and mean nothing. This refill fills them
-// with a chosen pattern, so that a step that looked at them would see a line feed, a blank, a
-// CR, a 26 or a digit there, right at bufferEnd or a byte further on.
+// The bytes of the buffer past bufferEnd are left over and mean nothing, the stop byte right at
+// bufferEnd aside. This refill fills them with a chosen pattern, so that a step that looked at
+// them would see a line feed, a blank, a CR, a 26 or a digit there, right behind the stop byte
+// or a byte further on.
 std::string stalePattern = "x";
 
 void FillBufferWithStaleBytesBehind(TextFile& file) {
   FillBuffer(file);
-  for (std::size_t i = static_cast<std::size_t>(file.bufferEnd); i < sizeof file.buffer; ++i) {
+  // Behind the stop byte that the refill stores right after the valid bytes.
+  for (std::size_t i = static_cast<std::size_t>(file.bufferEnd) + 1; i < sizeof file.buffer; ++i) {
     file.buffer[i] = static_cast<std::uint8_t>(stalePattern[i % stalePattern.size()]);
   }
 }
@@ -724,17 +714,9 @@ TEST_P(StaleBytesTest, StaleBytesPastTheBufferEndChangeNothing) {
         } else if (step == 'L') {
           ReadLineEnd(file);
         } else if (step == 'P') {
-          if (!ReadIntegerPairLine(file, value, second)) {
-            ReadInteger(file, value);
-            ReadInteger(file, second);
-            ReadLineEnd(file);
-          }
+          segment::ReadLine(file, value, second);
         } else {
-          const std::int64_t linesToSkip = 4;
-          for (std::int64_t skipped = 0; skipped < linesToSkip; ++skipped) {
-            skipped += SkipLinesInBuffer(file, linesToSkip - skipped - 1);
-            ReadLineEnd(file);
-          }
+          segment::SkipLines(file, 4);
         }
         outcomes.push_back({value, pendingIoResult, file.bufferPos, file.bufferEnd});
         outcomes.push_back({second, pendingIoResult, file.bufferPos, file.bufferEnd});
