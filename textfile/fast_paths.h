@@ -61,10 +61,10 @@ struct ByteClasses {
 [[gnu::always_inline]] inline ByteClasses ClassesFrom(const std::uint8_t* buffer, std::int32_t pos,
                                                       std::int32_t end) {
   const std::int32_t start = end - pos >= 2 * scan::chunkSize ? pos : end - 2 * scan::chunkSize;
-  const std::uint32_t blanks =
-      scan::MaskOf32(buffer + start, [](__m128i chunk) { return scan::Blanks(chunk); });
-  const std::uint32_t digits =
-      scan::MaskOf32(buffer + start, [](__m128i chunk) { return scan::Digits(chunk); });
+  const std::uint32_t blanks = scan::MaskOf32(
+      buffer + start, [](byteclass::Chunk chunk) { return byteclass::Blanks(chunk); });
+  const std::uint32_t digits = scan::MaskOf32(
+      buffer + start, [](byteclass::Chunk chunk) { return byteclass::Digits(chunk); });
   const auto shift = static_cast<unsigned>(pos - start);  // 0 to 32
   return {std::uint64_t{blanks} >> shift, std::uint64_t{digits} >> shift};
 }
@@ -133,19 +133,6 @@ struct NumberToken {
   // The eight bytes from the digits on, shifted to drop the ones past them.
   std::memcpy(&word, buffer + last - length, sizeof word);
   return EightDigitsValue((word ^ zeroDigits) << (8 * (8 - length)));
-}
-
-// 16 bytes of 0, then 16 of 255: the 16 from `length` on keep the last `length` bytes of a chunk.
-alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-    255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-
-// The digit values of the `length` (1 to 16) digits that end just in front of `last`, in the last
-// `length` bytes of a chunk, the others 0. Needs 16 readable bytes in front of `last`.
-[[gnu::always_inline]] inline __m128i DigitRun(const std::uint8_t* last, std::int32_t length) {
-  const __m128i bytes = scan::LoadChunk(last - 16);
-  return _mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')),
-                       scan::LoadChunk(lastBytesMask + length));
 }
 
 // Whether a number's magnitude is in range, and its value.
@@ -221,8 +208,8 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
   if (end - pos >= 2 * scan::chunkSize) {
     // A line of up to 32 bytes, looked at once: the first LF, CR or 26 among them, which the
     // search below would find (a tab or another control byte in front of it is passed over).
-    const std::uint32_t mask =
-        scan::MaskOf32(buffer + pos, [](__m128i chunk) { return scan::LineEndBytes(chunk); });
+    const std::uint32_t mask = scan::MaskOf32(
+        buffer + pos, [](byteclass::Chunk chunk) { return byteclass::LineEndBytes(chunk); });
     found = mask != 0 ? pos + static_cast<std::int32_t>(__builtin_ctz(mask))
                       : scan::FindLineEndOrCtrlZ(buffer, pos + 2 * scan::chunkSize, end);
   } else {
@@ -240,29 +227,6 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
   return 0;
 }
 
-// The values of two runs of 1 to 16 decimal digits at once, each ending just in front of its
-// `last`, with SSE2 alone: in 16-bit lanes the pairs of digits, then in 32-bit lanes groups of
-// four, then the two halves of eight of each run, and last each run's high half times 10^8 plus
-// its low half in a 64-bit lane. Needs 16 readable bytes in front of each `last`.
-[[gnu::always_inline]] inline void TwoDigitsValues(const std::uint8_t* last1, std::int32_t length1,
-                                                   const std::uint8_t* last2, std::int32_t length2,
-                                                   std::uint64_t (&values)[2]) {
-  const auto pairs = [](const std::uint8_t* last, std::int32_t length) {
-    const __m128i digits = DigitRun(last, length);
-    // A lane holds the earlier digit d0 and 256 times the later one d1; times 2561 it is
-    // 256 * (10 * d0 + d1) + d0 modulo 65536, so its upper byte is the pair's value.
-    return _mm_srli_epi16(_mm_mullo_epi16(digits, _mm_set1_epi16(2561)), 8);
-  };
-  const __m128i hundredAndOne = _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100);
-  const __m128i fours1 = _mm_madd_epi16(pairs(last1, length1), hundredAndOne);
-  const __m128i fours2 = _mm_madd_epi16(pairs(last2, length2), hundredAndOne);
-  const __m128i halves = _mm_madd_epi16(_mm_packs_epi32(fours1, fours2),
-                                        _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
-  const __m128i whole = _mm_add_epi64(
-      _mm_mul_epu32(halves, _mm_set_epi32(0, 100000000, 0, 100000000)), _mm_srli_epi64(halves, 32));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(values), whole);
-}
-
 // Two numbers and the bytes behind them, as ReadInteger, ReadInteger and ReadLineEnd read them,
 // in the 32 bytes from `line` on, with 16 readable bytes in front of them: blanks, an optional
 // "+" or "-" and 1 to 16 decimal digits, blanks, the same again, and a blank. The offset of that
@@ -271,10 +235,10 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
 [[gnu::always_inline]] inline std::int32_t NumberPairIn32(const std::uint8_t* line,
                                                           std::int32_t& first,
                                                           std::int32_t& second) {
-  const __m128i low = scan::LoadChunk(line);
-  const __m128i high = scan::LoadChunk(line + 16);
-  const std::uint32_t blanks = scan::Blanks(low) | scan::Blanks(high) << 16;
-  const std::uint32_t digits = scan::Digits(low) | scan::Digits(high) << 16;
+  const byteclass::Chunk low = byteclass::LoadChunk(line);
+  const byteclass::Chunk high = byteclass::LoadChunk(line + 16);
+  const std::uint32_t blanks = byteclass::Blanks(low) | byteclass::Blanks(high) << 16;
+  const std::uint32_t digits = byteclass::Digits(low) | byteclass::Digits(high) << 16;
   // The first two runs of bytes that are no blanks, each with its first bit and the bit of the
   // blank behind it; that bit is 0 when the run reaches the last of the 32 bytes. The same
   // analysis as FirstToken's, written for two tokens at once in 32 bits: one test then finds
@@ -317,7 +281,7 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
     return 0;
   }
   std::uint64_t values[2];
-  TwoDigitsValues(line + stop1, length1, line + stop2, length2, values);
+  byteclass::TwoDigitRunValues(line + stop1, length1, line + stop2, length2, values);
   std::int32_t a;
   std::int32_t b;
   if (!SignedValue(values[0], negative1, a) || !SignedValue(values[1], negative2, b)) {

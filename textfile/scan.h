@@ -5,55 +5,19 @@
 // ones before `pos` left out of the mask.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <cstdint>
+
+#include "textfile/bytes.h"
 
 namespace scan {
 
-inline constexpr std::int32_t chunkSize = 16;
-
-inline __m128i LoadChunk(const std::uint8_t* bytes) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-}
-
-// Bit i set when byte i of the chunk is at most `limit`.
-inline std::uint32_t AtMost(__m128i chunk, std::uint8_t limit) {
-  const __m128i bound = _mm_set1_epi8(static_cast<char>(limit));
-  return static_cast<std::uint32_t>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, bound), chunk)));
-}
-
-// Bit i set when byte i of the chunk is `value`.
-inline std::uint32_t Equal(__m128i chunk, std::uint8_t value) {
-  return static_cast<std::uint32_t>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(value)))));
-}
-
-// Bit i set when byte i of the chunk is 32 or below but not 26: a blank, which a read passes
-// over in front of a number and which ends one.
-inline std::uint32_t Blanks(__m128i chunk) {
-  const __m128i atMost32 = _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(32)), chunk);
-  return static_cast<std::uint32_t>(
-      _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(26)), atMost32)));
-}
-
-// Bit i set when byte i of the chunk is a decimal digit. Adding 0x46 takes "0" to "9", and only
-// them, to 0x76 to 0x7F, the ten largest signed byte values.
-inline std::uint32_t Digits(__m128i chunk) {
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(
-      _mm_cmpgt_epi8(_mm_add_epi8(chunk, _mm_set1_epi8(0x46)), _mm_set1_epi8(0x75))));
-}
+using byteclass::chunkSize;
+using byteclass::LoadChunk;
 
 // The mask `match` gives for the 32 bytes from `bytes` on, bit 0 for the first.
 template <typename Match>
 inline std::uint32_t MaskOf32(const std::uint8_t* bytes, Match match) {
   return match(LoadChunk(bytes)) | match(LoadChunk(bytes + chunkSize)) << chunkSize;
-}
-
-// Bit i set when byte i of the chunk is a LF, a CR or a 26: where a line end search stops.
-inline std::uint32_t LineEndBytes(__m128i chunk) {
-  return Equal(chunk, 10) | Equal(chunk, 13) | Equal(chunk, 26);
 }
 
 // The mask `match` gives for the bytes from `pos` on, bit 0 for byte `pos`, over at most 16
@@ -97,7 +61,7 @@ inline std::int32_t FindFirst(const std::uint8_t* bytes, std::int32_t pos, std::
 inline std::int32_t FindByteAtMost32(const std::uint8_t* bytes, std::int32_t pos,
                                      std::int32_t end) {
   return FindFirst(
-      bytes, pos, end, [](__m128i chunk) { return AtMost(chunk, 32); },
+      bytes, pos, end, [](byteclass::Chunk chunk) { return byteclass::AtMost(chunk, 32); },
       [](std::uint8_t b) { return b <= 32; });
 }
 
@@ -105,7 +69,7 @@ inline std::int32_t FindByteAtMost32(const std::uint8_t* bytes, std::int32_t pos
 inline std::int32_t FindLineEndOrCtrlZ(const std::uint8_t* bytes, std::int32_t pos,
                                        std::int32_t end) {
   return FindFirst(
-      bytes, pos, end, [](__m128i chunk) { return LineEndBytes(chunk); },
+      bytes, pos, end, [](byteclass::Chunk chunk) { return byteclass::LineEndBytes(chunk); },
       [](std::uint8_t b) { return b == 10 || b == 13 || b == 26; });
 }
 

@@ -1,10 +1,11 @@
 // Reading layouts: blanks, line ends of every kind, byte 26, the end of the file, long runs,
 // re-opening, failed reads, and the exact reads the 256-byte buffer asks for.
+#include <cstring>
 #include <map>
 
 #include "tests/support/segment_line.h"
 #include "tests/textfile/fixture.h"
-#include "textfile/scan.h"
+#include "textfile/bytes.h"
 
 namespace {
 
@@ -423,15 +424,20 @@ const ShiftCase shiftCases[] = {
 // byte rules they stand for, for every byte value in every lane.
 struct ByteClassCase {
   const char* name;
-  std::uint32_t (*mask)(__m128i chunk);
+  std::uint32_t (*mask)(byteclass::Chunk chunk);
   bool (*byteRule)(std::uint8_t b);
 };
 
 const ByteClassCase byteClassCases[] = {
-    {"Blanks", scan::Blanks, [](std::uint8_t b) { return b <= 32 && b != 26; }},
-    {"Digits", scan::Digits, [](std::uint8_t b) { return b >= '0' && b <= '9'; }},
-    {"LineEndBytes", scan::LineEndBytes,
+    {"Blanks", byteclass::Blanks, [](std::uint8_t b) { return b <= 32 && b != 26; }},
+    {"Digits", byteclass::Digits, [](std::uint8_t b) { return b >= '0' && b <= '9'; }},
+    {"NonDigits", byteclass::NonDigits, [](std::uint8_t b) { return b < '0' || b > '9'; }},
+    {"LineEndBytes", byteclass::LineEndBytes,
      [](std::uint8_t b) { return b == 10 || b == 13 || b == 26; }},
+    {"AtMost32", [](byteclass::Chunk chunk) { return byteclass::AtMost(chunk, 32); },
+     [](std::uint8_t b) { return b <= 32; }},
+    {"Equal13", [](byteclass::Chunk chunk) { return byteclass::Equal(chunk, 13); },
+     [](std::uint8_t b) { return b == 13; }},
 };
 
 class ByteClassTest : public ::testing::TestWithParam<ByteClassCase> {};
@@ -444,7 +450,7 @@ TEST_P(ByteClassTest, EveryByteValueInEveryLaneIsClassedAsByTheByteRule) {
       for (int i = 0; i < 16; ++i) {
         bytes[i] = static_cast<std::uint8_t>(i == lane ? value : 255 - value);
       }
-      const std::uint32_t mask = c.mask(scan::LoadChunk(bytes));
+      const std::uint32_t mask = c.mask(byteclass::LoadChunk(bytes));
       for (int i = 0; i < 16; ++i) {
         ASSERT_EQ((mask >> i & 1) != 0, c.byteRule(bytes[i]))
             << "byte " << int{bytes[i]} << " in lane " << i;
@@ -455,6 +461,68 @@ TEST_P(ByteClassTest, EveryByteValueInEveryLaneIsClassedAsByTheByteRule) {
 
 INSTANTIATE_TEST_SUITE_P(Classes, ByteClassTest, ::testing::ValuesIn(byteClassCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The tally of line ends that passing over whole buffer-fulls makes, for each byte value it
+// tells apart at every position of runs of several lengths and just behind them (where only a
+// LF behind a CR counts), and for a buffer-full of LFs, the most a count can be.
+TEST(TallyLinesTest, LineFeedsAndOddBytesAreSeenAtEveryPositionAndNoneBehind) {
+  for (const std::int32_t count : {0, 1, 15, 16, 17, 63, 64, 200, 255, 256}) {
+    for (const std::uint8_t value : {std::uint8_t{10}, std::uint8_t{13}, std::uint8_t{26},
+                                     std::uint8_t{'0'}, std::uint8_t{255}}) {
+      for (std::int32_t at = 0; at < count + 16; ++at) {
+        std::uint8_t bytes[256 + 32];
+        std::memset(bytes, 'a', sizeof bytes);
+        bytes[at] = value;
+        const byteclass::LineTally tally = byteclass::TallyLines(bytes, count);
+        const bool inside = at < count;
+        const std::string where = "byte " + std::to_string(value) + " at " + std::to_string(at) +
+                                  " of " + std::to_string(count);
+        ASSERT_EQ(tally.lineFeeds, inside && value == 10 ? 1 : 0) << where;
+        ASSERT_EQ(tally.irregular, inside && (value == 13 || value == 26)) << where;
+        if (value == 13 && at + 1 < static_cast<std::int32_t>(sizeof bytes)) {
+          bytes[at + 1] = 10;  // a CR LF: two bytes of one line end, the LF looked at behind
+          const byteclass::LineTally pair = byteclass::TallyLines(bytes, count);
+          ASSERT_EQ(pair.lineFeeds, at + 1 < count ? 1 : 0) << where;
+          ASSERT_FALSE(pair.irregular) << where;
+        }
+      }
+    }
+  }
+  std::uint8_t lineFeeds[256 + 32];
+  std::memset(lineFeeds, 10, sizeof lineFeeds);
+  EXPECT_EQ(byteclass::TallyLines(lineFeeds, 256).lineFeeds, 256);
+}
+
+// The value of runs of every length from 1 to 16, with digits and non-digits in front of them
+// that must not count, two of different lengths at once, both ways round.
+TEST(DigitRunTest, TwoRunsOfEveryLengthHaveTheirValues) {
+  const char digits[] = "9876543210987654";
+  for (std::int32_t length1 = 1; length1 <= 16; ++length1) {
+    for (std::int32_t length2 = 1; length2 <= 16; ++length2) {
+      std::uint8_t bytes[64];
+      std::memset(bytes, '7', 16);
+      std::memset(bytes + 16, 255, 16);
+      std::memset(bytes + 32, '7', 32);
+      std::memcpy(bytes + 32 - length1, digits + 16 - length1, static_cast<std::size_t>(length1));
+      std::memcpy(bytes + 64 - length2, digits, static_cast<std::size_t>(length2));
+      std::uint64_t expected1 = 0;
+      std::uint64_t expected2 = 0;
+      for (std::int32_t i = 0; i < length1; ++i) {
+        expected1 = expected1 * 10 + static_cast<std::uint64_t>(digits[16 - length1 + i] - '0');
+      }
+      for (std::int32_t i = 0; i < length2; ++i) {
+        expected2 = expected2 * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+      }
+      std::uint64_t values[2];
+      byteclass::TwoDigitRunValues(bytes + 32, length1, bytes + 64, length2, values);
+      EXPECT_EQ(values[0], expected1) << "lengths " << length1 << ", " << length2;
+      EXPECT_EQ(values[1], expected2) << "lengths " << length1 << ", " << length2;
+      byteclass::TwoDigitRunValues(bytes + 64, length2, bytes + 32, length1, values);
+      EXPECT_EQ(values[0], expected2) << "lengths " << length2 << ", " << length1;
+      EXPECT_EQ(values[1], expected1) << "lengths " << length2 << ", " << length1;
+    }
+  }
+}
 
 class ShiftTest : public TextFileTest, public ::testing::WithParamInterface<ShiftCase> {};
 
