@@ -23,11 +23,14 @@ struct Segment {
 // One segment line: the first endpoint, the second endpoint (the next number, wherever it
 // stands), and the rest of the line skipped. A step of the body, so that a failure is reported
 // in the body's frame. The line is mostly read in one step; otherwise the steps are taken one
-// by one, from the one that the line step leaves for them, each with its check.
-[[gnu::always_inline]] inline Segment ReadSegment() {
+// by one, from the one that the line step leaves for them, each with its check. `ready`: the
+// record is ready for the line step.
+[[gnu::always_inline]] inline Segment ReadSegment(bool ready) {
   Segment segment;
   SplitToken split;
-  const PairLineStep step = ReadIntegerPairLine(inputFile, segment.first, segment.second, split);
+  const PairLineStep step =
+      ready ? ReadIntegerPairLineWhenReady(inputFile, segment.first, segment.second, split)
+            : PairLineStep::fromFirst;
   if (step == PairLineStep::done) {
     return segment;  // nothing on the line could fail
   }
@@ -96,9 +99,12 @@ void ProgramBody() {
       ReadLineEnd(inputFile);
       CheckIo();  // check: skipped line end
     }
-    const Segment reference = ReadSegment();
+    // Every step of the pass is checked at once and the first failure ends the program, so the
+    // record stays ready for the line steps from here to the re-open.
+    const bool ready = ReadyForLineSteps(inputFile);
+    const Segment reference = ReadSegment(ready);
     for (std::int64_t otherIndex = passNumber + 1; otherIndex <= segmentCount; ++otherIndex) {
-      const Segment other = ReadSegment();
+      const Segment other = ReadSegment(ready);
       if (PairTest(reference, other)) {
         ++matchCount;
       }

@@ -6,6 +6,7 @@
 // too, and the caller reads it another way.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -72,7 +73,9 @@ struct PairShape {
   std::uint64_t values[2];
   byteclass::TwoDigitRunValues(line + shape.end1, shape.length1, line + shape.end2, shape.length2,
                                values);
-  if (values[0] > 2147483647u + shape.negative1 || values[1] > 2147483647u + shape.negative2) {
+  // Numbers of up to nine digits are always in range; only longer ones are compared.
+  if (std::max(shape.length1, shape.length2) > 9 &&
+      (values[0] > 2147483647u + shape.negative1 || values[1] > 2147483647u + shape.negative2)) {
     return false;
   }
   const auto signed32 = [](std::uint64_t magnitude, std::uint32_t negative) {

@@ -165,20 +165,29 @@ PairLineStep ReadIntegerPairLineAtEdge(TextFile& file, std::int32_t& first, std:
 // ReadInteger, ReadEnd, ReadInteger and ReadLineEnd on a line of two numbers, in one step where
 // it can: a whole line in the buffer, or the line a refill splits, read across the refill that
 // the rules make in it. The targets get the numbers read, and the result says which of the four
-// steps are still to be taken (by the rules, with the check after each).
+// steps are still to be taken (by the rules, with the check after each). For a record that
+// ReadyForLineSteps finds ready; a caller that checks after every step (and stops at the first
+// failure) knows it ready from one test to the next close or open.
+[[gnu::always_inline]] inline PairLineStep ReadIntegerPairLineWhenReady(TextFile& file,
+                                                                        std::int32_t& first,
+                                                                        std::int32_t& second,
+                                                                        SplitToken& split) {
+  const std::int32_t pos = file.bufferPos;
+  const std::int32_t next = linestep::PlainPairLine(BufferBytes(file) + pos, first, second);
+  if (next != 0) {
+    file.bufferPos = pos + next;
+    return PairLineStep::done;
+  }
+  return ReadIntegerPairLineAtEdge(file, first, second, split);
+}
+
 [[gnu::always_inline]] inline PairLineStep ReadIntegerPairLine(TextFile& file, std::int32_t& first,
                                                                std::int32_t& second,
                                                                SplitToken& split) {
   if (!ReadyForLineSteps(file)) {
     return PairLineStep::fromFirst;
   }
-  const std::int32_t pos = file.bufferPos;
-  const std::int32_t next = linestep::PlainPairLine(file.buffer + pos, first, second);
-  if (next != 0) {
-    file.bufferPos = pos + next;
-    return PairLineStep::done;
-  }
-  return ReadIntegerPairLineAtEdge(file, first, second, split);
+  return ReadIntegerPairLineWhenReady(file, first, second, split);
 }
 
 // The rest of a ReadInteger whose number (or the blanks in front of it) a refill split: the bytes

@@ -99,19 +99,21 @@ inline std::uint32_t NonDigits(Chunk chunk) {
 [[gnu::always_inline]] inline LineTally TallyLines(const std::uint8_t* bytes, std::int32_t count) {
   uint8x16_t lineFeeds = vdupq_n_u8(0);
   uint8x16_t irregular = vdupq_n_u8(0);
-  for (std::int32_t at = 0; at < count; at += chunkSize) {
+  const auto tally = [&](std::int32_t at, uint8x16_t keep) {
     const uint8x16_t chunk = LoadChunk(bytes + at);
-    const uint8x16_t next = LoadChunk(bytes + at + 1);
-    uint8x16_t keep = vdupq_n_u8(255);
-    if (count - at < chunkSize) {
-      keep = LoadChunk(firstBytesMask + chunkSize - (count - at));
-    }
     const uint8x16_t lf = vandq_u8(keep, vceqq_u8(chunk, vdupq_n_u8(10)));
-    const uint8x16_t loneReturn =
-        vbicq_u8(vceqq_u8(chunk, vdupq_n_u8(13)), vceqq_u8(next, vdupq_n_u8(10)));
+    const uint8x16_t loneReturn = vbicq_u8(vceqq_u8(chunk, vdupq_n_u8(13)),
+                                           vceqq_u8(LoadChunk(bytes + at + 1), vdupq_n_u8(10)));
     const uint8x16_t odd = vorrq_u8(loneReturn, vceqq_u8(chunk, vdupq_n_u8(26)));
     lineFeeds = vsubq_u8(lineFeeds, lf);
     irregular = vorrq_u8(irregular, vandq_u8(keep, odd));
+  };
+  std::int32_t at = 0;
+  for (; count - at >= chunkSize; at += chunkSize) {
+    tally(at, vdupq_n_u8(255));
+  }
+  if (at < count) {
+    tally(at, LoadChunk(firstBytesMask + chunkSize - (count - at)));
   }
   return {static_cast<std::int32_t>(vaddlvq_u8(lineFeeds)), vmaxvq_u8(irregular) != 0};
 }

@@ -106,19 +106,22 @@ inline std::uint32_t NonDigits(Chunk chunk) {
 [[gnu::always_inline]] inline LineTally TallyLines(const std::uint8_t* bytes, std::int32_t count) {
   __m128i lineFeeds = _mm_setzero_si128();
   __m128i irregular = _mm_setzero_si128();
-  for (std::int32_t at = 0; at < count; at += chunkSize) {
+  const auto tally = [&](std::int32_t at, __m128i keep) {
     const __m128i chunk = LoadChunk(bytes + at);
-    const __m128i next = LoadChunk(bytes + at + 1);
-    __m128i keep = _mm_set1_epi8(-1);
-    if (count - at < chunkSize) {
-      keep = LoadChunk(firstBytesMask + chunkSize - (count - at));
-    }
     const __m128i lf = _mm_and_si128(keep, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(10)));
-    const __m128i loneReturn = _mm_andnot_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8(10)),
-                                                _mm_cmpeq_epi8(chunk, _mm_set1_epi8(13)));
+    const __m128i loneReturn =
+        _mm_andnot_si128(_mm_cmpeq_epi8(LoadChunk(bytes + at + 1), _mm_set1_epi8(10)),
+                         _mm_cmpeq_epi8(chunk, _mm_set1_epi8(13)));
     const __m128i odd = _mm_or_si128(loneReturn, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(26)));
     lineFeeds = _mm_sub_epi8(lineFeeds, lf);
     irregular = _mm_or_si128(irregular, _mm_and_si128(keep, odd));
+  };
+  std::int32_t at = 0;
+  for (; count - at >= chunkSize; at += chunkSize) {
+    tally(at, _mm_set1_epi8(-1));
+  }
+  if (at < count) {
+    tally(at, LoadChunk(firstBytesMask + chunkSize - (count - at)));
   }
   const __m128i halves = _mm_sad_epu8(lineFeeds, _mm_setzero_si128());
   return {_mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_srli_si128(halves, 8)),
