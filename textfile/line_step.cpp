@@ -10,6 +10,7 @@
 // its first bytes in front of the new ones. When that step declines (the refill failed or met
 // the end of the file, or the rest of the line is not plain), the caller takes the steps from
 // the one the refill came in, on the record as the rules leave it after that refill.
+#include <algorithm>
 #include <cstring>
 
 #include "textfile/textfile.h"
@@ -49,10 +50,25 @@ PairLineStep SplitStep(const std::uint8_t* line, std::int32_t left, std::int32_t
   } else {
     return PairLineStep::fromFirst;
   }
-  if (!linestep::LengthsFit(shape) || !linestep::PairValues(line, shape, first, second)) {
+  // Numbers of up to nine digits are always in range: they are converted after the refill.
+  if (!linestep::LengthsFit(shape) || (std::max(shape.length1, shape.length2) > 9 &&
+                                       !linestep::PairValues(line, shape, first, second))) {
     return PairLineStep::fromFirst;
   }
   return step;
+}
+
+// The numbers in front of the refill, when the line step after it declines: the first one for a
+// refill in the second number, both for one behind them.
+void NumbersBeforeRefill(const std::uint8_t* line, PairLineStep step, std::int32_t& first,
+                         std::int32_t& second) {
+  linestep::PairShape shape = linestep::ShapeOf(line, linestep::NonDigitsFrom(line));
+  if (step == PairLineStep::inSecond) {
+    shape.end2 = shape.end1;
+    shape.length2 = shape.length1;
+    shape.negative2 = shape.negative1;
+  }
+  linestep::PairValues(line, shape, first, second);  // in range: SplitStep has seen to that
 }
 
 }  // namespace
@@ -87,6 +103,9 @@ PairLineStep ReadIntegerPairLineAtEdge(TextFile& file, std::int32_t& first, std:
           next > 0) {
         file.bufferPos = next;
         return PairLineStep::done;
+      }
+      if (step != PairLineStep::inFirst) {
+        NumbersBeforeRefill(line, step, first, second);
       }
       return step;
     }

@@ -74,11 +74,15 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
                                                      const std::uint8_t* last2,
                                                      std::int32_t length2,
                                                      std::uint64_t (&values)[2]) {
-  const auto pairs = [](const std::uint8_t* last, std::int32_t length) {
+  // The factor passes through an empty asm statement, which hides its value from the compiler:
+  // it then keeps the one multiplication instead of a longer chain of shifts and additions.
+  __m128i factor = _mm_set1_epi16(2561);
+  asm("" : "+x"(factor));
+  const auto pairs = [factor](const std::uint8_t* last, std::int32_t length) {
     const __m128i digits = DigitRun(last, length);
     // A lane holds the earlier digit d0 and 256 times the later one d1; times 2561 it is
     // 256 * (10 * d0 + d1) + d0 modulo 65536, so its upper byte is the pair's value.
-    return _mm_srli_epi16(_mm_mullo_epi16(digits, _mm_set1_epi16(2561)), 8);
+    return _mm_srli_epi16(_mm_mullo_epi16(digits, factor), 8);
   };
   const __m128i hundredAndOne = _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100);
   const __m128i fours1 = _mm_madd_epi16(pairs(last1, length1), hundredAndOne);
