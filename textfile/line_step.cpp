@@ -1,6 +1,6 @@
 // The segment lines that the plain one-step read in textfile.h declines: a line of another shape
 // (blanks in front, runs of blanks, a "+", text behind the numbers), read by the general step of
-// fast_paths.h, and the line a refill splits, about one per buffer-full.
+// pair_line.h, and the line a refill splits, about one per buffer-full.
 //
 // The rules refill the buffer as soon as its last byte is taken, in the middle of the line's
 // steps. When the bytes in front of the refill are the start of a line in the plain shape (the
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textfile/pair_line.h"
 #include "textfile/textfile.h"
 
 namespace {
