@@ -52,11 +52,12 @@ struct PairShape {
   return shape;
 }
 
-// The non-digits of the 32 bytes from `line` on, bit 0 for the first, and every bit above.
+// The non-digits of the 32 bytes from `line` on, bit 0 for the first, and every bit above: the
+// complement of the 64-bit mask of digits, whose upper 32 bits are 0.
 [[gnu::always_inline]] inline std::uint64_t NonDigitsFrom(const std::uint8_t* line) {
-  const std::uint32_t low = byteclass::NonDigits(byteclass::LoadChunk(line));
-  const std::uint32_t high = byteclass::NonDigits(byteclass::LoadChunk(line + 16));
-  return (std::uint64_t{high} << 16 | low) | 0xFFFFFFFF00000000;
+  const std::uint32_t low = byteclass::Digits(byteclass::LoadChunk(line));
+  const std::uint32_t high = byteclass::Digits(byteclass::LoadChunk(line + 16));
+  return ~(std::uint64_t{high} << 16 | low);
 }
 
 // Both lengths 1 to 16 in one unsigned comparison: a length of 0 becomes the largest value, and

@@ -431,7 +431,6 @@ struct ByteClassCase {
 const ByteClassCase byteClassCases[] = {
     {"Blanks", byteclass::Blanks, [](std::uint8_t b) { return b <= 32 && b != 26; }},
     {"Digits", byteclass::Digits, [](std::uint8_t b) { return b >= '0' && b <= '9'; }},
-    {"NonDigits", byteclass::NonDigits, [](std::uint8_t b) { return b < '0' || b > '9'; }},
     {"LineEndBytes", byteclass::LineEndBytes,
      [](std::uint8_t b) { return b == 10 || b == 13 || b == 26; }},
     {"AtMost32", [](byteclass::Chunk chunk) { return byteclass::AtMost(chunk, 32); },

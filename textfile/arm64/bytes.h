@@ -85,11 +85,6 @@ inline std::uint32_t LineEndBytes(Chunk chunk) {
   values[1] = DigitRunValue(last2, length2);
 }
 
-// Bit i set when byte i of the chunk is no decimal digit: the bytes that end a run of digits.
-inline std::uint32_t NonDigits(Chunk chunk) {
-  return MaskOf(vcgtq_u8(vsubq_u8(chunk, vdupq_n_u8('0')), vdupq_n_u8(9)));
-}
-
 // The line ends of `count` (0 to 256) bytes from `bytes` on, as a line skip sees them: how many
 // are LF, and whether one is a 26 or a CR with no LF right behind it (the byte behind the last
 // of them is looked at too, and 16 bytes behind that must be readable). One pass of 16-byte

@@ -94,14 +94,6 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(values), whole);
 }
 
-// Bit i set when byte i of the chunk is no decimal digit: the bytes that end a run of digits.
-// Adding 0x46 takes "0" to "9", and only them, to 0x76 to 0x7F, the ten largest signed byte
-// values; every other byte lands below 0x76.
-inline std::uint32_t NonDigits(Chunk chunk) {
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(
-      _mm_cmpgt_epi8(_mm_set1_epi8(0x76), _mm_add_epi8(chunk, _mm_set1_epi8(0x46)))));
-}
-
 // The line ends of `count` (0 to 256) bytes from `bytes` on, as a line skip sees them: how many
 // are LF, and whether one is a 26 or a CR with no LF right behind it (the byte behind the last
 // of them is looked at too, and 16 bytes behind that must be readable). One pass of 16-byte
