@@ -37,17 +37,17 @@ struct PairShape {
   std::uint32_t negative2;
 };
 
-// A leading "-" is folded into the mask of non-digits: its bit is cleared, so the run of digits
-// is found as if the sign were one, and the sign's 1 is taken off the run's length.
+// A leading "-" is folded into the mask of non-digits: its bit, set since a "-" is no digit, is
+// flipped off, so the run of digits is found as if the sign were one, and the sign's 1 is taken
+// off the run's length.
 [[gnu::always_inline]] inline PairShape ShapeOf(const std::uint8_t* line, std::uint64_t nonDigits) {
   PairShape shape;
   shape.negative1 = line[0] == '-' ? 1 : 0;
-  shape.end1 = __builtin_ctzll(nonDigits & ~std::uint64_t{shape.negative1});
+  shape.end1 = __builtin_ctzll(nonDigits ^ shape.negative1);
   shape.length1 = shape.end1 - static_cast<std::int32_t>(shape.negative1);
   shape.start2 = shape.end1 + 1;
   shape.negative2 = line[shape.start2] == '-' ? 1 : 0;
-  shape.end2 =
-      shape.start2 + __builtin_ctzll((nonDigits >> shape.start2) & ~std::uint64_t{shape.negative2});
+  shape.end2 = shape.start2 + __builtin_ctzll((nonDigits >> shape.start2) ^ shape.negative2);
   shape.length2 = shape.end2 - shape.start2 - static_cast<std::int32_t>(shape.negative2);
   return shape;
 }
