@@ -46,6 +46,19 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # Read by cpack when it runs: dates every packaged file with the commit's time.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_date.cmake)
 set(CPACK_DUNMAR_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+if(CMAKE_CROSSCOMPILING AND NOT WIN32)
+  # A Linux program for another processor: the package carries Debian's name for it, and the
+  # C library it needs is found from the program itself when cpack runs.
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  else()
+    message(FATAL_ERROR "no Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cross_depends.cmake)
+  set(CPACK_DUNMAR_OBJDUMP ${CMAKE_OBJDUMP})
+  set(CPACK_DUNMAR_PROGRAM ${CMAKE_BINARY_DIR}/dunmar)
+endif()
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()

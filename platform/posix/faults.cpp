@@ -1,16 +1,17 @@
-// Only generic POSIX code for x86-64: processor faults as signals, handed to the fault filter
-// with the Windows exception code that stands for them.
+// Only generic POSIX code: processor faults as signals, handed to the fault filter with the
+// Windows exception code that stands for them. The registers of the faulting thread are the
+// processor's part, in platform/posix/<processor>/registers.cpp.
 //
 // Everything is prepared when the filter is registered: the alternate signal stack the handler
 // runs on, and a reserve stack for a thread whose own stack has overflowed. The handler
 // allocates nothing. A fault inside the handler finds its signal blocked and gets the default
 // action, with no report.
 #include <signal.h>
-#include <ucontext.h>
 
 #include <cstddef>
 
 #include "platform/platform.h"
+#include "platform/posix/posix.h"
 
 namespace os {
 
@@ -18,7 +19,8 @@ namespace {
 
 constexpr std::size_t signalStackSize = 64 * 1024;
 constexpr std::size_t reserveStackSize = 256 * 1024;
-constexpr std::uintptr_t redZone = 128;  // below the stack pointer, owned by the running function
+// Below the stack pointer, owned by the running function on x86-64 (64-bit ARM has none).
+constexpr std::uintptr_t redZone = 128;
 // A fault this close to the stack pointer is the stack running out.
 constexpr std::uintptr_t stackOverflowReach = 64 * 1024;
 
@@ -74,20 +76,20 @@ void DefaultAction(int signal) {
 
 void OnFault(int signal, siginfo_t* info, void* rawContext) {
   auto* context = static_cast<ucontext_t*>(rawContext);
-  greg_t* registers = context->uc_mcontext.gregs;
   if (filter == nullptr) {
     DefaultAction(signal);
     return;
   }
-  const auto stackPointer = static_cast<std::uintptr_t>(registers[REG_RSP]);
+  const posix::FaultingRegisters registers = posix::ReadFaultingRegisters(*context);
+  const std::uintptr_t stackPointer = registers.stack;
   const auto faultAddress = reinterpret_cast<std::uintptr_t>(info->si_addr);
-  const bool stackOverflow = signal == SIGSEGV && info->si_code == SEGV_MAPERR &&
+  const bool stackOverflow = signal == SIGSEGV &&
+                             (info->si_code == SEGV_MAPERR || info->si_code == SEGV_ACCERR) &&
                              faultAddress + stackOverflowReach >= stackPointer &&
                              faultAddress <= stackPointer + stackOverflowReach;
 
   FaultRecord record{ExceptionCode(signal, info, stackOverflow)};
-  ThreadContext thread{static_cast<std::uintptr_t>(registers[REG_RIP]),
-                       static_cast<std::uintptr_t>(registers[REG_RBP]), nullptr, 0};
+  ThreadContext thread{registers.instruction, registers.frame, nullptr, 0};
   if (filter(record, thread) == FaultAnswer::decline) {
     DefaultAction(signal);
     return;
@@ -95,18 +97,13 @@ void OnFault(int signal, siginfo_t* info, void* rawContext) {
   if (thread.resumeAt == nullptr) {
     return;
   }
-  // Resume in the redirection as if it had been called, with a return address of 0. It runs
-  // below the frames of the fault, so they stay as they were; after a stack overflow it runs
-  // on the reserve stack, and the frames it walks stay where they are.
+  // The redirection runs below the frames of the fault, so they stay as they were; after a
+  // stack overflow it runs on the reserve stack, and the frames it walks stay where they are.
   std::uintptr_t top = stackOverflow
                            ? reinterpret_cast<std::uintptr_t>(reserveStack + reserveStackSize)
                            : stackPointer - redZone - 64;
   top &= ~std::uintptr_t{15};
-  top -= sizeof(std::uintptr_t);
-  *reinterpret_cast<std::uintptr_t*>(top) = 0;
-  registers[REG_RSP] = static_cast<greg_t>(top);
-  registers[REG_RIP] = static_cast<greg_t>(reinterpret_cast<std::uintptr_t>(thread.resumeAt));
-  registers[REG_RDI] = static_cast<greg_t>(thread.argument);
+  posix::ResumeIn(*context, thread.resumeAt, thread.argument, top);
 }
 
 void Install() {

@@ -2,6 +2,8 @@
 // the tests of this layer.
 #pragma once
 
+#include <ucontext.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -49,5 +51,20 @@ inline constexpr std::size_t hostPathSize = 260;
 // Maps a name of drive C: onto a path under the current directory, which plays the root of the
 // drive. False when the name can name no existing path (another drive, a "\\" name).
 bool MapHostPath(const char* name, char (&hostPath)[hostPathSize]);
+
+// The registers of a faulting thread that the fault filter sees, from the context its signal
+// handler receives. The processor's half is in platform/posix/<processor>/registers.cpp.
+struct FaultingRegisters {
+  std::uintptr_t instruction;
+  std::uintptr_t stack;
+  std::uintptr_t frame;
+};
+
+FaultingRegisters ReadFaultingRegisters(const ucontext_t& context);
+
+// Makes the thread resume in `resumeAt` as if it had been called with `argument` and a return
+// address of 0, with its stack pointer at `top` (16-byte aligned) before the call.
+void ResumeIn(ucontext_t& context, void (*resumeAt)(std::uintptr_t), std::uintptr_t argument,
+              std::uintptr_t top);
 
 }  // namespace os::posix

@@ -25,6 +25,17 @@ volatile int seven = 7;
 volatile int lowest = -2147483647 - 1;
 volatile int minusOne = -1;
 
+// The fault the bodies below take where a fault is not itself the point: an integer division by
+// zero (200), or on 64-bit ARM, whose division by zero gives 0 and does not fault, a write to a
+// bad address (216).
+__attribute__((noinline, no_sanitize("undefined"))) void IncidentalFault() {
+#if defined(__aarch64__)
+  *reinterpret_cast<volatile int*>(static_cast<std::uintptr_t>(16 + zero)) = 1;
+#else
+  chosenNumber = seven / zero;
+#endif
+}
+
 void PendingBody() {
   StartProgram();
   pendingIoResult = static_cast<std::uint16_t>(chosenNumber);
@@ -52,16 +63,16 @@ void PointerBody() {
 }
 
 // A number is pending when the fault comes: none of the report can be written.
-__attribute__((no_sanitize("undefined"))) void FaultWhilePendingBody() {
+void FaultWhilePendingBody() {
   StartProgram();
   pendingIoResult = 5;
-  chosenNumber = seven / zero;
+  IncidentalFault();
   EndProgram();
 }
 
 // A fault before the standard files are attached: the report has nowhere to go.
-__attribute__((no_sanitize("undefined"))) void FaultBeforeStartBody() {
-  chosenNumber = seven / zero;
+void FaultBeforeStartBody() {
+  IncidentalFault();
   StartProgram();
   EndProgram();
 }
@@ -87,17 +98,27 @@ void NullCallBody() {
   EndProgram();
 }
 
-// Processor faults that x86 processors raise the same way under every system.
+// Processor faults that x86 processors raise the same way under every system, and their
+// counterparts on 64-bit ARM.
 void IllegalBody() {
   StartProgram();
+#if defined(__aarch64__)
+  asm volatile("udf #0");
+#else
   asm volatile("ud2");
+#endif
   EndProgram();
 }
 
-// An instruction only the system kernel may run.
+// An instruction only the system kernel may run (on 64-bit ARM, a read of a register of the
+// kernel's exception level).
 void PrivilegedBody() {
   StartProgram();
+#if defined(__aarch64__)
+  asm volatile("mrs x0, ttbr0_el1" ::: "x0");
+#else
   asm volatile("hlt");
+#endif
   EndProgram();
 }
 
@@ -108,6 +129,7 @@ __attribute__((no_sanitize("undefined"))) void QuotientOverflowBody() {
   EndProgram();
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 // Floating-point faults of the x87 unit: one exception is unmasked in the control word (bit 0
 // invalid operation, 1 denormal operand, 2 division by zero, 3 overflow, 4 underflow, 5 inexact
 // result), an operation raises it, and the next waiting instruction takes the fault.
@@ -158,6 +180,7 @@ void FloatStackBody() {
           : "memory");
   EndProgram();
 }
+#endif
 
 // The fault filter handed a fault with the chosen exception code, as the platform hands it
 // one, and the thread resumed where the filter says: every row of the fault table, also the
@@ -179,14 +202,14 @@ void FaultCodeBody() {
 // was being handled, when a real fault comes: with 15 it takes the last slot and is reported;
 // with 16 it finds every slot in use and is declined, and the system's own handling ends the
 // process without a report.
-__attribute__((no_sanitize("undefined"))) void WaitingFaultsBody() {
+void WaitingFaultsBody() {
   StartProgram();
   for (int i = 0; i < chosenNumber; ++i) {
     os::FaultRecord record{os::statusAccessViolation};
     os::ThreadContext context{0x1000, 0, nullptr, 0};
     FilterFault(record, context);
   }
-  chosenNumber = seven / zero;
+  IncidentalFault();
   EndProgram();
 }
 
@@ -202,12 +225,17 @@ void RaiseBody() {
 // for a processor fault: the codes of faults that this processor cannot raise here.
 int chosenSignal = 0;
 int chosenSignalCode = 0;
+bool faultAtStack = false;  // the fault's address just below the stack pointer, else 0
 
 void SignalBody() {
   StartProgram();
   siginfo_t info{};
   info.si_signo = chosenSignal;
   info.si_code = chosenSignalCode;
+  volatile char local = 0;
+  if (faultAtStack) {
+    info.si_addr = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(&local) - 256);
+  }
   syscall(SYS_rt_tgsigqueueinfo, getpid(), gettid(), chosenSignal, &info);
   EndProgram();
 }
@@ -299,6 +327,7 @@ constexpr Choice choices[] = {
     {"illegal", IllegalBody},
     {"privileged", PrivilegedBody},
     {"quotient-overflow", QuotientOverflowBody},
+#if defined(__x86_64__) || defined(__i386__)
     {"float-divide", FloatDivideBody<2, true, 0.0>},
     {"float-invalid", FloatDivideBody<0, false, 0.0>},
     {"float-inexact", FloatDivideBody<5, true, 3.0>},
@@ -306,6 +335,7 @@ constexpr Choice choices[] = {
     {"float-overflow", FloatStoreBody<3, 1e300>},
     {"float-underflow", FloatStoreBody<4, 1e-300>},
     {"float-stack", FloatStackBody},
+#endif
     {"code", FaultCodeBody},
     {"waiting-faults", WaitingFaultsBody},
 #ifdef _WIN32
@@ -335,6 +365,7 @@ int main(int argc, char** argv) {
 #ifndef _WIN32
     chosenSignal = std::atoi(argv[2]);
     chosenSignalCode = std::atoi(argv[3]);
+    faultAtStack = argc > 4 && std::strcmp(argv[4], "at-stack") == 0;
 #endif
   }
   for (const Choice& choice : choices) {

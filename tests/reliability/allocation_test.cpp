@@ -56,7 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
 // The counter itself: a program that does allocate, ending through exit.
 TEST(AllocationCounterTest, CountsTheAllocationsOfAProgramThatMakesThem) {
   int exitCode = -1;
-  const std::string count = AllocationsOf({"ls", "-l", "/"}, "", exitCode);
+  // This test program listing its tests, which allocates: a program built for the same
+  // processor as the counter, also where that is another than the machine's (under an emulator).
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string count = AllocationsOf({self, "--gtest_list_tests"}, "", exitCode);
   EXPECT_EQ(exitCode, 0);
   EXPECT_GT(std::stoul(count), 0u) << count;
 }

@@ -62,10 +62,11 @@ TEST(CheckAddressTest, EveryCallSiteNamesItsOwnCheck) {
   }
 
   // The instruction after each call of the failing half in the body: the address a report
-  // names.
+  // names (the return address of the call, on x86 as on 64-bit ARM).
   std::istringstream code(Objdump("-d"));
   static const std::regex function(R"(^[0-9a-f]+ <(.+)>:$)");
   static const std::regex instruction(R"(^\s*([0-9a-f]+):\s)");
+  static const std::regex call(R"(\s(call|bl)\s)");  // x86, 64-bit ARM
   std::set<int> named;
   int sites = 0;
   bool inBody = false;
@@ -86,8 +87,7 @@ TEST(CheckAddressTest, EveryCallSiteNamesItsOwnCheck) {
       EXPECT_EQ(checkLines.count(bodyLine), 1u) << "0x" << match[1] << " names " << said;
       named.insert(bodyLine);
     }
-    afterCall =
-        line.find("call") != std::string::npos && line.find("CheckIoFailed") != std::string::npos;
+    afterCall = std::regex_search(line, call) && line.find("CheckIoFailed") != std::string::npos;
   }
   ASSERT_GT(sites, 0) << "no call of the check's failing half found in " << program;
   EXPECT_EQ(named, checkLines) << "every check of the body has its call site";

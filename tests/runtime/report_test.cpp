@@ -30,6 +30,20 @@ const bool windowsProgram = !Setting("DUNMAR_UNDER_WINE", "").empty();
 // found by the system's unwinder, and the 32-bit program follows the saved links as Linux does.
 const bool windowsX86_64 = Setting("DUNMAR_WINDOWS_PROCESSOR", "") == "x86_64";
 
+// Under an emulator of another processor (DUNMAR_EMULATOR; qemu-aarch64 for the 64-bit ARM
+// build).
+const bool emulated = !Setting("DUNMAR_EMULATOR", "").empty();
+
+// 64-bit ARM gives 0 for an integer division by zero, without a fault: there the fault
+// programs take a bad address where a fault is only the means to an end.
+#if defined(__aarch64__)
+constexpr int incidentalNumber = 216;
+constexpr int incidentalSignal = SIGSEGV;
+#else
+constexpr int incidentalNumber = 200;
+constexpr int incidentalSignal = SIGFPE;
+#endif
+
 #define SKIP_UNLESS_NATIVE()                                          \
   if (!launcher.empty()) {                                            \
     GTEST_SKIP() << "watches Linux system calls or a Linux terminal"; \
@@ -148,7 +162,8 @@ TEST(ReportTest, LostReportStillGivesTheExitCode) {
 struct FaultCase {
   const char* body;
   int number;
-  int numberOnWindows = -1;  // when it differs; 0: a fault the Windows program cannot meet
+  int numberOnWindows = -1;          // when it differs; 0: a fault the Windows program cannot meet
+  const char* notOnArm64 = nullptr;  // why 64-bit ARM cannot meet the fault, when it cannot
 };
 
 class FaultTest : public ::testing::TestWithParam<FaultCase> {};
@@ -164,6 +179,11 @@ TEST_P(FaultTest, FaultInTheBodyBecomesItsRunTimeError) {
       GTEST_SKIP() << "no such fault on Windows";
     }
   }
+#if defined(__aarch64__)
+  if (GetParam().notOnArm64 != nullptr) {
+    GTEST_SKIP() << GetParam().notOnArm64;
+  }
+#endif
   const RunResult run = RunFault({GetParam().body});
   EXPECT_EQ(run.exitCode, number);
   EXPECT_EQ(run.err, "");
@@ -180,16 +200,26 @@ TEST_P(FaultTest, FaultInTheBodyBecomesItsRunTimeError) {
 // instruction on Windows; Linux reports it as an access violation. The x87 faults are the
 // floating-point rows, each with its one exception unmasked; the stack check is a ninth value
 // pushed on the eight registers. A mapped page past the end of its file is a bus error, which
-// the Windows program has no counterpart of.
-INSTANTIATE_TEST_SUITE_P(
-    Faults, FaultTest,
-    ::testing::Values(FaultCase{"divide", 200}, FaultCase{"pointer", 216},
-                      FaultCase{"illegal", 216}, FaultCase{"privileged", 216, 218},
-                      FaultCase{"float-divide", 200}, FaultCase{"float-invalid", 207},
-                      FaultCase{"float-inexact", 207}, FaultCase{"float-overflow", 205},
-                      FaultCase{"float-underflow", 206}, FaultCase{"float-denormal", 206},
-                      FaultCase{"float-stack", 207}, FaultCase{"bus", 216, 0}),
-    [](const auto& info) { return support::TestName(info.param.body); });
+// the Windows program has no counterpart of. 64-bit ARM has no fault for an integer division by
+// zero, and no x87 unit.
+constexpr const char* noDivideFault =
+    "64-bit ARM gives 0 for an integer division by zero: no fault, so no error 200";
+constexpr const char* noX87 =
+    "the x87 unit of x86 processors: 64-bit ARM has none, and its own floating-point traps are "
+    "optional (qemu has none)";
+INSTANTIATE_TEST_SUITE_P(Faults, FaultTest,
+                         ::testing::Values(FaultCase{"divide", 200, -1, noDivideFault},
+                                           FaultCase{"pointer", 216}, FaultCase{"illegal", 216},
+                                           FaultCase{"privileged", 216, 218},
+                                           FaultCase{"float-divide", 200, -1, noX87},
+                                           FaultCase{"float-invalid", 207, -1, noX87},
+                                           FaultCase{"float-inexact", 207, -1, noX87},
+                                           FaultCase{"float-overflow", 205, -1, noX87},
+                                           FaultCase{"float-underflow", 206, -1, noX87},
+                                           FaultCase{"float-denormal", 206, -1, noX87},
+                                           FaultCase{"float-stack", 207, -1, noX87},
+                                           FaultCase{"bus", 216, 0}),
+                         [](const auto& info) { return support::TestName(info.param.body); });
 
 // Every row of the fault table and the two rules for codes it does not hold: a code of error
 // severity (its two highest bits set) gives 217, any other 255. The filter is handed each code
@@ -236,20 +266,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The signals the Linux layer takes, each with the codes the kernel gives them: what processor
 // fault each stands for. Sent by the program to itself, so that codes this processor never
-// raises are reached too.
+// raises are reached too. A segment fault just below the stack pointer is the stack running
+// out, whether its page is unmapped (the kernel's gap below the main stack) or a guard page
+// without access (a thread's stack, or the main stack under qemu-user).
 struct SignalCase {
   const char* name;
   int signal;
   int code;
   int number;
+  bool atStack = false;  // the fault's address just below the stack pointer
 };
 
 class SignalTest : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalTest, SignalGivesTheNumber) {
   SKIP_UNLESS_NATIVE();
+  if (GetParam().atStack && DUNMAR_SANITIZED) {
+    GTEST_SKIP() << "a stack overflow, under AddressSanitizer (see tests/CMakeLists.txt)";
+  }
+  if (emulated && (GetParam().signal == SIGBUS || GetParam().signal == SIGSEGV)) {
+    GTEST_SKIP() << "qemu-user stops on an assertion of its own when a program queues SIGBUS or "
+                    "SIGSEGV to itself (the real faults, \"bus\" and \"pointer\", run)";
+  }
   const RunResult run =
-      RunFault({"signal", std::to_string(GetParam().signal), std::to_string(GetParam().code)});
+      RunFault({"signal", std::to_string(GetParam().signal), std::to_string(GetParam().code),
+                GetParam().atStack ? "at-stack" : "anywhere"});
   EXPECT_EQ(run.exitCode, GetParam().number);
   EXPECT_EQ(run.err, "");
   const support::Report report = ParseReport(run.out);
@@ -257,24 +298,26 @@ TEST_P(SignalTest, SignalGivesTheNumber) {
   EXPECT_EQ(report.number, GetParam().number);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
-                         ::testing::Values(SignalCase{"IllegalOpcode", SIGILL, ILL_ILLOPC, 216},
-                                           SignalCase{"IllegalOperand", SIGILL, ILL_ILLOPN, 216},
-                                           SignalCase{"PrivilegedOpcode", SIGILL, ILL_PRVOPC, 218},
-                                           SignalCase{"PrivilegedRegister", SIGILL, ILL_PRVREG,
-                                                      218},
-                                           SignalCase{"IntegerDivide", SIGFPE, FPE_INTDIV, 200},
-                                           SignalCase{"IntegerOverflow", SIGFPE, FPE_INTOVF, 215},
-                                           SignalCase{"FloatDivide", SIGFPE, FPE_FLTDIV, 200},
-                                           SignalCase{"FloatOverflow", SIGFPE, FPE_FLTOVF, 205},
-                                           SignalCase{"FloatUnderflow", SIGFPE, FPE_FLTUND, 206},
-                                           SignalCase{"FloatInexact", SIGFPE, FPE_FLTRES, 207},
-                                           SignalCase{"FloatInvalid", SIGFPE, FPE_FLTINV, 207},
-                                           SignalCase{"Subscript", SIGFPE, FPE_FLTSUB, 201},
-                                           SignalCase{"OtherFloat", SIGFPE, FPE_FLTUNK, 207},
-                                           SignalCase{"Bus", SIGBUS, BUS_ADRALN, 216},
-                                           SignalCase{"Segment", SIGSEGV, SEGV_ACCERR, 216}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalTest,
+    ::testing::Values(SignalCase{"IllegalOpcode", SIGILL, ILL_ILLOPC, 216},
+                      SignalCase{"IllegalOperand", SIGILL, ILL_ILLOPN, 216},
+                      SignalCase{"PrivilegedOpcode", SIGILL, ILL_PRVOPC, 218},
+                      SignalCase{"PrivilegedRegister", SIGILL, ILL_PRVREG, 218},
+                      SignalCase{"IntegerDivide", SIGFPE, FPE_INTDIV, 200},
+                      SignalCase{"IntegerOverflow", SIGFPE, FPE_INTOVF, 215},
+                      SignalCase{"FloatDivide", SIGFPE, FPE_FLTDIV, 200},
+                      SignalCase{"FloatOverflow", SIGFPE, FPE_FLTOVF, 205},
+                      SignalCase{"FloatUnderflow", SIGFPE, FPE_FLTUND, 206},
+                      SignalCase{"FloatInexact", SIGFPE, FPE_FLTRES, 207},
+                      SignalCase{"FloatInvalid", SIGFPE, FPE_FLTINV, 207},
+                      SignalCase{"Subscript", SIGFPE, FPE_FLTSUB, 201},
+                      SignalCase{"OtherFloat", SIGFPE, FPE_FLTUNK, 207},
+                      SignalCase{"Bus", SIGBUS, BUS_ADRALN, 216},
+                      SignalCase{"Segment", SIGSEGV, SEGV_ACCERR, 216},
+                      SignalCase{"UnmappedAtStack", SIGSEGV, SEGV_MAPERR, 202, true},
+                      SignalCase{"GuardPageAtStack", SIGSEGV, SEGV_ACCERR, 202, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Faults still waiting to be redirected fill the 16 slots. With 15 waiting, a fault takes the
 // last slot and is reported; with all 16 in use it is declined, and the system's own handling
@@ -291,17 +334,17 @@ TEST_P(WaitingFaultsTest, SixteenSlotsThenTheDefaultHandling) {
   const RunResult run = RunFault({"waiting-faults", std::to_string(GetParam().waiting)});
   EXPECT_EQ(run.err, "");
   if (GetParam().reported) {
-    EXPECT_EQ(run.exitCode, 200);
+    EXPECT_EQ(run.exitCode, incidentalNumber);
     const support::Report report = ParseReport(run.out);
     ASSERT_TRUE(report.wellFormed) << run.out;
-    EXPECT_EQ(report.number, 200);
+    EXPECT_EQ(report.number, incidentalNumber);
     return;
   }
   EXPECT_EQ(run.out, "");
   if (windowsProgram) {
     EXPECT_EQ(run.exitCode, 0x94);
   } else {
-    EXPECT_EQ(run.signal, SIGFPE) << "exit code " << run.exitCode;
+    EXPECT_EQ(run.signal, incidentalSignal) << "exit code " << run.exitCode;
   }
 }
 
@@ -352,9 +395,9 @@ TEST_P(SilentRunTest, NothingIsWrittenAndTheExitCodeTells) {
 
 INSTANTIATE_TEST_SUITE_P(Bodies, SilentRunTest,
                          ::testing::Values(SilentCase{"clean", 0},
-                                           SilentCase{"fault-while-pending", 200},
+                                           SilentCase{"fault-while-pending", incidentalNumber},
                                            SilentCase{"null-call", 216},
-                                           SilentCase{"fault-before-start", 200},
+                                           SilentCase{"fault-before-start", incidentalNumber},
                                            SilentCase{"fault-in-report", 2}),
                          [](const auto& info) { return support::TestName(info.param.body); });
 

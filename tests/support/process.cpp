@@ -1,5 +1,6 @@
 #include "tests/support/process.h"
 
+#include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -48,11 +49,67 @@ void Collect(int outFd, int errFd, std::string& out, std::string& err) {
   }
 }
 
+// The processor an ELF file is built for; 0 when it is no ELF file.
+int MachineOf(const std::string& path) {
+  Elf64_Ehdr header{};
+  std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(&header), sizeof header);
+  return std::string(reinterpret_cast<const char*>(header.e_ident), SELFMAG) == ELFMAG
+             ? header.e_machine
+             : 0;
+}
+
+// Under an emulator (DUNMAR_EMULATOR names it, as the tests of the 64-bit ARM build run under
+// qemu-aarch64), a program built for the processor of these tests starts through it: the
+// kernel here cannot start it itself. The machine's own tools (objdump, addr2line) start
+// directly.
+bool Emulated(const std::vector<std::string>& argv) {
+  return !Setting("DUNMAR_EMULATOR", "").empty() && !argv.empty() &&
+         MachineOf(argv[0]) == MachineOf("/proc/self/exe");
+}
+
+// The emulator logs the program's own calls one a line as "PID name(a,b) = result", all of
+// them: the log is rewritten as strace writes it, "name(a, b) = result", with only the calls
+// asked for.
+void RewriteEmulatorLog(const std::string& traceFile, const std::string& calls) {
+  const std::string wanted = "," + calls + ",";
+  std::istringstream log(ReadFile(traceFile));
+  std::string rewritten;
+  for (std::string line; std::getline(log, line);) {
+    const std::size_t space = line.find(' ');
+    const std::size_t open = line.find('(');
+    if (space == std::string::npos || open == std::string::npos || open < space) {
+      continue;
+    }
+    const std::string call = line.substr(space + 1, open - space - 1);
+    if (wanted.find("," + call + ",") == std::string::npos) {
+      continue;
+    }
+    bool quoted = false;
+    for (std::size_t i = space + 1; i < line.size(); ++i) {
+      rewritten += line[i];
+      if (line[i] == '"' && line[i - 1] != '\\') {
+        quoted = !quoted;
+      } else if (line[i] == ',' && !quoted) {
+        rewritten += ' ';
+      }
+    }
+    rewritten += '\n';
+  }
+  WriteFile(traceFile, rewritten);
+}
+
 }  // namespace
 
 RunResult Run(const RunOptions& options) {
   std::vector<std::string> argv;
-  if (!options.traceCalls.empty()) {
+  const bool emulated = Emulated(options.argv);
+  if (emulated) {
+    argv = {Setting("DUNMAR_EMULATOR", "")};
+    if (!options.traceCalls.empty()) {
+      // strace would see the emulator's calls; the emulator logs the program's own.
+      argv.insert(argv.end(), {"-strace", "-D", options.traceFile});
+    }
+  } else if (!options.traceCalls.empty()) {
     argv = {"strace", "-qq", "-e", "trace=" + options.traceCalls, "-o", options.traceFile};
   }
   argv.insert(argv.end(), options.argv.begin(), options.argv.end());
@@ -110,7 +167,11 @@ RunResult Run(const RunOptions& options) {
       if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
         _exit(126);
     }
-    for (const std::string& setting : options.environment) {
+    std::vector<std::string> environment = options.environment;
+    for (std::string& setting : environment) {
+      if (emulated && setting.rfind("LD_PRELOAD=", 0) == 0) {
+        setting = "QEMU_SET_ENV=" + setting;  // for the program, not for the emulator
+      }
       putenv(const_cast<char*>(setting.c_str()));
     }
     std::vector<char*> args;
@@ -136,6 +197,16 @@ RunResult Run(const RunOptions& options) {
     result.exitCode = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
     result.signal = WTERMSIG(status);
+  }
+  if (emulated && result.signal != 0) {
+    // The emulator's own line about the signal that ended the program, which no kernel writes.
+    const std::size_t line = result.err.rfind("qemu: uncaught target signal ");
+    if (line != std::string::npos && result.err.find('\n', line) == result.err.size() - 1) {
+      result.err.erase(line);
+    }
+  }
+  if (emulated && !options.traceCalls.empty()) {
+    RewriteEmulatorLog(options.traceFile, options.traceCalls);
   }
   return result;
 }
