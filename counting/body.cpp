@@ -22,19 +22,41 @@ struct Segment {
 
 // One segment line: the first endpoint, the second endpoint (the next number, wherever it
 // stands), and the rest of the line skipped. A step of the body, so that a failure is reported
-// in the body's frame.
-[[gnu::always_inline]] inline Segment ReadSegment() {
+// in the body's frame. The line is mostly read in one step; otherwise the steps are taken one
+// by one, from the one that the line step leaves for them, each with its check. `ready`: the
+// record is ready for the line step.
+[[gnu::always_inline]] inline Segment ReadSegment(bool ready) {
   Segment segment;
-  if (ReadIntegerPairLine(inputFile, segment.first, segment.second)) {
-    return segment;  // the whole line was in the buffer, and nothing on it could fail
+  SplitToken split;
+  const PairLineStep step =
+      ready ? ReadIntegerPairLineWhenReady(inputFile, segment.first, segment.second, split)
+            : PairLineStep::fromFirst;
+  if (step == PairLineStep::done) {
+    return segment;  // nothing on the line could fail
   }
-  ReadInteger(inputFile, segment.first);
-  CheckIo();  // check: first number
-  ReadEnd(inputFile);
-  CheckIo();  // check: read end
-  ReadInteger(inputFile, segment.second);
-  CheckIo();  // check: second number
-  ReadLineEnd(inputFile);
+  if (step <= PairLineStep::inFirst) {
+    if (step == PairLineStep::inFirst) {
+      ReadIntegerAfterRefill(inputFile, split, segment.first);
+    } else {
+      ReadInteger(inputFile, segment.first);
+    }
+    CheckIo();  // check: first number
+    ReadEnd(inputFile);
+    CheckIo();  // check: read end
+  }
+  if (step <= PairLineStep::inSecond) {
+    if (step == PairLineStep::inSecond) {
+      ReadIntegerAfterRefill(inputFile, split, segment.second);
+    } else {
+      ReadInteger(inputFile, segment.second);
+    }
+    CheckIo();  // check: second number
+  }
+  if (step == PairLineStep::inLineEnd) {
+    ReadLineEndAfterRefill(inputFile);
+  } else {
+    ReadLineEnd(inputFile);
+  }
   CheckIo();  // check: segment line end
   return segment;
 }
@@ -72,13 +94,17 @@ void ProgramBody() {
     // skips the count line and the segments before its reference segment.
     const std::int64_t linesToSkip = passNumber == 1 ? 0 : referenceLine - 1;
     for (std::int64_t skipped = 0; skipped < linesToSkip; ++skipped) {
-      skipped += SkipLinesInBuffer(inputFile, linesToSkip - skipped - 1);  // cannot fail
+      // A failed refill is left pending for the ReadLineEnd behind, whose check reports it.
+      skipped += SkipLines(inputFile, linesToSkip - skipped - 1);
       ReadLineEnd(inputFile);
       CheckIo();  // check: skipped line end
     }
-    const Segment reference = ReadSegment();
+    // Every step of the pass is checked at once and the first failure ends the program, so the
+    // record stays ready for the line steps from here to the re-open.
+    const bool ready = ReadyForLineSteps(inputFile);
+    const Segment reference = ReadSegment(ready);
     for (std::int64_t otherIndex = passNumber + 1; otherIndex <= segmentCount; ++otherIndex) {
-      const Segment other = ReadSegment();
+      const Segment other = ReadSegment(ready);
       if (PairTest(reference, other)) {
         ++matchCount;
       }

@@ -3,6 +3,24 @@
 // on 64-bit ARM. The build's processor chooses; nothing else includes an intrinsics header.
 #pragma once
 
+#include <cstdint>
+
+namespace byteclass {
+
+// 16 bytes of 255, then 16 of 0: the 16 from 16 - n on keep the first n bytes of a chunk.
+alignas(16) inline constexpr std::uint8_t firstBytesMask[32] = {
+    255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0};
+
+// What a line skip learns of a run of bytes from TallyLines: how many LFs it holds, and whether
+// it holds a byte that needs the rules (a 26, or a CR with no LF right behind it).
+struct LineTally {
+  std::int32_t lineFeeds;
+  bool irregular;
+};
+
+}  // namespace byteclass
+
 #if defined(__aarch64__)
 #include "textfile/arm64/bytes.h"
 #elif defined(__SSE2__)

@@ -32,6 +32,7 @@ void OpenInMode(TextFile& file, TextMode requested) {
   file.mode = requested;
   file.bufferPos = 0;
   file.bufferEnd = 0;
+  StoreStopByte(file);
   file.openHandler(file);
   if (pendingIoResult != 0) {
     file.mode = TextMode::Closed;

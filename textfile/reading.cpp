@@ -25,6 +25,7 @@ void FillBuffer(TextFile& file) {
   file.bufferEnd = static_cast<std::int32_t>(
       OsRead(file.handle, file.buffer, static_cast<std::uint32_t>(file.bufferSize)));
   file.bufferPos = 0;
+  StoreStopByte(file);
 }
 
 namespace {
@@ -97,16 +98,9 @@ bool SkipBlanks(TextFile& file) {
 
 namespace {
 
-[[gnu::always_inline]] inline void Gather(TextFile& file, ShortText& token,
-                                          std::int32_t maxLength) {
-  const std::int32_t max = maxLength < maxTokenLength ? maxLength : maxTokenLength;
-  // The first byte is taken whatever it is, 26 aside; when it is above 32 and there is room, the
-  // run below takes it along with the bytes behind it.
-  if (token.length >= max || !HasCurrentByte(file) || file.buffer[file.bufferPos] <= 32) {
-    if (!TakeByte(file, token, max)) {
-      return;
-    }
-  }
+// The bytes of a token from the current one on, onto those `token` holds, until a blank or a 26
+// ends it or it is full; refills as the last buffered byte is taken.
+[[gnu::always_inline]] inline void GatherRest(TextFile& file, ShortText& token, std::int32_t max) {
   while (token.length < max && HasCurrentByte(file)) {
     const std::int32_t pos = file.bufferPos;
     const std::int32_t end = file.bufferEnd;
@@ -121,6 +115,32 @@ namespace {
       return;  // a blank or a 26 ends the token, or the token is full
     }
     file.inOutHandler(file);  // the last buffered byte is taken
+  }
+}
+
+[[gnu::always_inline]] inline void Gather(TextFile& file, ShortText& token,
+                                          std::int32_t maxLength) {
+  const std::int32_t max = maxLength < maxTokenLength ? maxLength : maxTokenLength;
+  // The first byte is taken whatever it is, 26 aside; when it is above 32 and there is room, the
+  // run below takes it along with the bytes behind it.
+  if (token.length >= max || !HasCurrentByte(file) || file.buffer[file.bufferPos] <= 32) {
+    if (!TakeByte(file, token, max)) {
+      return;
+    }
+  }
+  GatherRest(file, token, max);
+}
+
+// ParseInteger's two steps, the common token's conversion inline, and the token's value or 106.
+[[gnu::always_inline]] inline void ConvertToken(const ShortText& token, std::int32_t& target) {
+  std::int32_t value;
+  std::int32_t errorPosition = 0;
+  if (!fast::PlainDecimalValue(token.bytes, token.length, value)) {
+    ParseIntegerByRules(token.bytes, token.length, value, errorPosition);
+  }
+  target = value;
+  if (errorPosition != 0) {
+    pendingIoResult = invalidNumber;
   }
 }
 
@@ -146,15 +166,30 @@ void ReadIntegerByRules(TextFile& file, std::int32_t& target) {
   ShortText token;
   token.length = 0;
   Gather(file, token, maxTokenLength);
-  // ParseInteger's two steps, the common token's conversion inline.
-  std::int32_t value;
-  std::int32_t errorPosition = 0;
-  if (!fast::PlainDecimalValue(token.bytes, token.length, value)) {
-    ParseIntegerByRules(token.bytes, token.length, value, errorPosition);
+  ConvertToken(token, target);
+}
+
+// The refill came in the blanks in front of the number, or in its bytes; the rules go on from
+// there as ReadIntegerByRules does past that refill.
+void ReadIntegerAfterRefill(TextFile& file, const SplitToken& split, std::int32_t& target) {
+  target = 0;
+  ShortText token;
+  token.length = static_cast<std::uint8_t>(split.length);
+  std::memcpy(token.bytes, split.bytes, static_cast<std::size_t>(split.length));
+  if (token.length == 0) {
+    if (!PassBlanks(file) || !HasCurrentByte(file) || file.buffer[file.bufferPos] == ctrlZ) {
+      return;  // end of the file, a failed refill or a 26: 0, and what the refill left
+    }
+    Gather(file, token, maxTokenLength);
+  } else {
+    GatherRest(file, token, maxTokenLength);
   }
-  target = value;
-  if (errorPosition != 0) {
-    pendingIoResult = invalidNumber;
+  ConvertToken(token, target);
+}
+
+void ReadLineEndAfterRefill(TextFile& file) {
+  if (HasCurrentByte(file) && file.buffer[file.bufferPos] == lineFeed) {
+    ++file.bufferPos;
   }
 }
 

@@ -3,10 +3,12 @@
 // check turns a nonzero value into a run-time error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/platform.h"
 #include "textfile/fast_paths.h"
+#include "textfile/line_step.h"
 
 using Handle = os::Handle;
 inline constexpr Handle invalidHandle = os::invalidHandle;
@@ -35,8 +37,29 @@ struct TextFile {
   std::uint8_t userData[32];
   char name[256];           // 0 to 255 bytes and a zero byte
   std::uint8_t lineEnd[4];  // a length byte and up to three bytes
+  // Room in front of the buffer: the first bytes of a line that a refill splits are copied there,
+  // right in front of the bytes that go on with it, so that the line is read in one step.
+  std::uint8_t frontRoom[64];
   std::uint8_t buffer[256];
+  // Room behind the buffer: the stop byte behind a full buffer, and the bytes that the reading
+  // steps look at past the valid ones (they decide nothing by them).
+  std::uint8_t backRoom[64];
 };
+
+// The byte that every refill and every open stores just behind the valid bytes: no digit, no
+// blank, no sign, no line end and no 26, so that each reading step stops at it by itself at the
+// end of the data, without a test of its position.
+inline constexpr std::uint8_t stopByte = '#';
+
+// The buffer with the room around it, as one run of bytes of the record: from buffer - 64 to
+// buffer + 320.
+inline std::uint8_t* BufferBytes(TextFile& file) {
+  return reinterpret_cast<std::uint8_t*>(&file) + offsetof(TextFile, buffer);
+}
+
+inline void StoreStopByte(TextFile& file) {
+  BufferBytes(file)[file.bufferEnd] = stopByte;
+}
 
 inline constexpr std::int32_t textBufferSize = 256;
 
@@ -115,34 +138,70 @@ inline void ReadEnd(TextFile& file) {
   ReadLineEndByRules(file);
 }
 
-// ReadInteger, ReadEnd, ReadInteger and ReadLineEnd in one step, when the whole line lies in the
-// buffer and none of the four can fail or asks for a refill; false, with the record and the
-// targets untouched, otherwise, and the caller takes the four steps one by one.
-[[gnu::always_inline]] inline bool ReadIntegerPairLine(TextFile& file, std::int32_t& first,
-                                                       std::int32_t& second) {
-  if (!ReadyForFastReading(file) || file.flushHandler != nullptr) {
-    return false;
-  }
-  const std::int32_t next =
-      fast::PastNumberPairLine(file.buffer, file.bufferPos, file.bufferEnd, first, second);
-  if (next == 0) {
-    return false;
-  }
-  file.bufferPos = next;
-  return true;
+// Whether the line steps below may look at the buffer: nothing pending, a record open for
+// reading, and no flushHandler to call at the end of a statement. Whatever the buffer holds,
+// the stop byte behind it ends every step there.
+inline bool ReadyForLineSteps(const TextFile& file) {
+  return pendingIoResult == 0 && file.mode == TextMode::Reading && file.flushHandler == nullptr;
 }
 
-// Passes over up to `count` lines as as many ReadLineEnd would, as far as the buffer holds them
-// and none asks for a refill; returns how many. It does nothing a ReadLineEnd could fail on, and
-// leaves the rest, and everything out of the ordinary, to ReadLineEnd.
-[[gnu::always_inline]] inline std::int64_t SkipLinesInBuffer(TextFile& file, std::int64_t count) {
-  if (!ReadyForFastReading(file)) {
-    return 0;
+// Where the four steps of a segment line (ReadInteger, ReadEnd, ReadInteger, ReadLineEnd) go on
+// after ReadIntegerPairLine: nowhere (the line is read), from the first step, or, after a refill
+// made where the rules make it, within the first or second number or after the CR of the line
+// end (the steps in front of it are done, and cannot have failed).
+enum class PairLineStep : std::uint8_t { done, fromFirst, inFirst, inSecond, inLineEnd };
+
+// The first bytes of a number that a refill split (none when the refill came in the blanks in
+// front of it): they stand in the room in front of the buffer until the next refill.
+struct SplitToken {
+  const std::uint8_t* bytes;
+  std::int32_t length;
+};
+
+// The line at the buffer's edge, or one of an uncommon shape; see line_step.cpp.
+PairLineStep ReadIntegerPairLineAtEdge(TextFile& file, std::int32_t& first, std::int32_t& second,
+                                       SplitToken& split);
+
+// ReadInteger, ReadEnd, ReadInteger and ReadLineEnd on a line of two numbers, in one step where
+// it can: a whole line in the buffer, or the line a refill splits, read across the refill that
+// the rules make in it. The targets get the numbers read, and the result says which of the four
+// steps are still to be taken (by the rules, with the check after each). For a record that
+// ReadyForLineSteps finds ready; a caller that checks after every step (and stops at the first
+// failure) knows it ready from one test to the next close or open.
+[[gnu::always_inline]] inline PairLineStep ReadIntegerPairLineWhenReady(TextFile& file,
+                                                                        std::int32_t& first,
+                                                                        std::int32_t& second,
+                                                                        SplitToken& split) {
+  const std::int32_t pos = file.bufferPos;
+  const std::int32_t next = linestep::PlainPairLine(BufferBytes(file) + pos, first, second);
+  if (next != 0) {
+    file.bufferPos = pos + next;
+    return PairLineStep::done;
   }
-  std::int64_t left = count;
-  file.bufferPos = fast::PastLines(file.buffer, file.bufferPos, file.bufferEnd, left);
-  return count - left;
+  return ReadIntegerPairLineAtEdge(file, first, second, split);
 }
+
+[[gnu::always_inline]] inline PairLineStep ReadIntegerPairLine(TextFile& file, std::int32_t& first,
+                                                               std::int32_t& second,
+                                                               SplitToken& split) {
+  if (!ReadyForLineSteps(file)) {
+    return PairLineStep::fromFirst;
+  }
+  return ReadIntegerPairLineWhenReady(file, first, second, split);
+}
+
+// The rest of a ReadInteger whose number (or the blanks in front of it) a refill split: the bytes
+// after the refill are gathered onto the split token's, as the rules do.
+void ReadIntegerAfterRefill(TextFile& file, const SplitToken& split, std::int32_t& target);
+// The rest of a ReadLineEnd whose CR was the last byte before a refill: a LF behind it is taken.
+void ReadLineEndAfterRefill(TextFile& file);
+
+// Passes over up to `count` lines as as many ReadLineEnd would, refilling the buffer where they
+// would; returns how many. It leaves a line the rules must take (one with a 26, a CR with no LF
+// behind it in the buffer) to ReadLineEnd, and stops at the first refill that brings no bytes:
+// the line it was in is then over, and a failed read is left pending for the next ReadLineEnd's
+// check, as the rules leave it.
+std::int64_t SkipLines(TextFile& file, std::int64_t count);
 
 // Output.
 void FormatDecimal(std::int32_t value, std::int32_t width, ShortText& destination,

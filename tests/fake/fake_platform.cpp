@@ -27,6 +27,8 @@ struct State {
   std::map<os::Handle, std::string> stdBytes;
   std::size_t stdInputPosition = 0;
   Fault fault;
+  std::vector<std::uint32_t> readLimits;
+  std::size_t readsMade = 0;
   int counted = 0;
   bool hit = false;
   std::uint32_t lastError = 0;
@@ -86,6 +88,10 @@ void Reset() {
   auto hook = s.exitHook;
   s = State{};
   s.exitHook = hook;
+}
+
+void LimitReads(const std::vector<std::uint32_t>& limits) {
+  TheState().readLimits = limits;
 }
 
 void PutFile(const std::string& name, const std::string& bytes) {
@@ -236,7 +242,11 @@ bool ReadFile(Handle handle, void* bytes, std::uint32_t count, std::uint32_t* co
     return false;
   }
   const std::size_t available = source->size() - std::min(*position, source->size());
-  const std::size_t taken = std::min<std::size_t>(available, count);
+  std::size_t taken = std::min<std::size_t>(available, count);
+  if (s.readsMade < s.readLimits.size() && s.readLimits[s.readsMade] != 0) {
+    taken = std::min<std::size_t>(taken, s.readLimits[s.readsMade]);
+  }
+  ++s.readsMade;
   std::memcpy(bytes, source->data() + *position, taken);
   *position += taken;
   *countRead = static_cast<std::uint32_t>(taken);

@@ -62,6 +62,10 @@ std::string StdBytes(os::Handle standard);
 void SetStdInput(const std::string& bytes);
 
 void Script(const Fault& fault);
+// The most bytes each read delivers, the first read (since Reset) first; reads past the list,
+// and a limit of 0, deliver what the call asks for. A limit below the count asked for is a
+// short read in the middle of the input, as from a pipe.
+void LimitReads(const std::vector<std::uint32_t>& limits);
 // How many calls the current fault's target has counted, and whether the fault hit any.
 int FallibleCallsMade();
 bool FaultHit();

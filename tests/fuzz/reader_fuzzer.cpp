@@ -6,13 +6,12 @@
 // leave a failure (only 106 can be left here).
 //
 // Besides the single operations, the two steps the program's body takes on segment lines: a
-// line of two numbers (the line-at-once step, or, when it declines, which it must do without
-// touching the record or reading, the four steps one by one) and a skip of 1 to 16 lines (the
-// inline skip of all but one, then a line end, as often as needed). The inline steps must never
-// read, and must leave nothing pending.
+// line of two numbers (the line-at-once step, across the refill that splits a line too, then
+// the steps it leaves, one by one) and a skip of 1 to 16 lines (the line skip of all but one,
+// then a line end, as often as needed), each stopping where the body's check would stop.
 //
-// Input: one byte giving the number of operations (up to 63), one byte per operation, then the
-// file's contents.
+// Input: one byte giving the number of operations (up to 63, in its low six bits; its next bit
+// makes the reads short ones), one byte per operation, then the file's contents.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +19,7 @@
 
 #include "tests/fake/fake_platform.h"
 #include "tests/fuzz/reference.h"
+#include "tests/support/segment_line.h"
 #include "textfile/textfile.h"
 
 namespace {
@@ -40,10 +40,6 @@ std::size_t ConsumedBytes(const TextFile& file) {
   return delivered - static_cast<std::size_t>(file.bufferEnd - file.bufferPos);
 }
 
-std::size_t ReadCount() {
-  return fake::CallsOf(fake::Call::readFile).size();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -61,6 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   stdOutputHandle = fake::stdOutput;
   stdErrorHandle = fake::stdError;
   fake::PutFile(fileName, model.contents);
+  if ((data[0] & 64) != 0) {
+    // Short reads in the middle of the file, as from a pipe: 1 to 256 bytes each.
+    std::vector<std::uint32_t> limits;
+    for (std::uint32_t read = 0; read < 64; ++read) {
+      limits.push_back(1 + (read * 37 + data[0]) % 256);
+    }
+    fake::LimitReads(limits);
+  }
   static TextFile file;
   AssignText(file, fileName);
   ResetText(file);
@@ -101,40 +105,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 10: {
         std::int32_t first = -1;
         std::int32_t second = -1;
-        const std::size_t reads = ReadCount();
-        const std::int32_t position = file.bufferPos;
-        if (ReadIntegerPairLine(file, first, second)) {
-          FUZZ_CHECK(first == model.ReadInteger());
-          FUZZ_CHECK(second == model.ReadInteger());
-          model.ReadLineEnd();
-          FUZZ_CHECK(model.pending == 0);
+        PairLineStep taken;
+        const int failed = segment::ReadLine(file, first, second, &taken);
+        int modelFailed = 0;
+        const std::int32_t modelFirst = model.ReadInteger();
+        std::int32_t modelSecond = -1;
+        if (model.pending != 0) {
+          modelFailed = 1;
         } else {
-          FUZZ_CHECK(first == -1 && second == -1 && file.bufferPos == position);
-          FUZZ_CHECK(ReadCount() == reads);
-          ReadInteger(file, first);
-          FUZZ_CHECK(first == model.ReadInteger());
-          ReadEnd(file);
-          ReadInteger(file, second);
-          FUZZ_CHECK(second == model.ReadInteger());
-          ReadLineEnd(file);
-          model.ReadLineEnd();
+          modelSecond = model.ReadInteger();
+          if (model.pending != 0) {
+            modelFailed = 3;
+          } else {
+            model.ReadLineEnd();
+          }
         }
+        FUZZ_CHECK(failed == modelFailed);
+        FUZZ_CHECK(first == modelFirst && second == modelSecond);
+        FUZZ_CHECK(taken != PairLineStep::done || failed == 0);
         break;
       }
       default: {
         const std::int64_t lines = 1 + (script[i] >> 4);
-        for (std::int64_t skipped = 0; skipped < lines; ++skipped) {
-          const std::size_t reads = ReadCount();
-          const std::uint16_t pending = pendingIoResult;
-          const std::int64_t passed = SkipLinesInBuffer(file, lines - skipped - 1);
-          FUZZ_CHECK(passed >= 0 && passed <= lines - skipped - 1);
-          FUZZ_CHECK(ReadCount() == reads && pendingIoResult == pending);
-          for (std::int64_t line = 0; line < passed; ++line) {
-            model.ReadLineEnd();
-          }
-          FUZZ_CHECK(ConsumedBytes(file) == model.position);
-          skipped += passed;
-          ReadLineEnd(file);
+        segment::SkipLines(file, lines);
+        for (std::int64_t line = 0; line < lines; ++line) {
           model.ReadLineEnd();
         }
         break;

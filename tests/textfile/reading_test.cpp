@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 
+#include "tests/support/segment_line.h"
 #include "tests/textfile/fixture.h"
 #include "textfile/bytes.h"
 
@@ -432,7 +433,6 @@ const ByteClassCase byteClassCases[] = {
     {"Digits", byteclass::Digits, [](std::uint8_t b) { return b >= '0' && b <= '9'; }},
     {"LineEndBytes", byteclass::LineEndBytes,
      [](std::uint8_t b) { return b == 10 || b == 13 || b == 26; }},
-    {"LineBreaks", byteclass::LineBreaks, [](std::uint8_t b) { return b == 10 || b == 13; }},
     {"AtMost32", [](byteclass::Chunk chunk) { return byteclass::AtMost(chunk, 32); },
      [](std::uint8_t b) { return b <= 32; }},
     {"Equal13", [](byteclass::Chunk chunk) { return byteclass::Equal(chunk, 13); },
@@ -461,26 +461,35 @@ TEST_P(ByteClassTest, EveryByteValueInEveryLaneIsClassedAsByTheByteRule) {
 INSTANTIATE_TEST_SUITE_P(Classes, ByteClassTest, ::testing::ValuesIn(byteClassCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The tests over 64 bytes that passing over whole lines makes, for each byte value it tells
-// apart at every one of the 64 positions, and for 64 LFs, the most a count can be.
-TEST(ByteClass64Test, LineFeedCountAndAnyOfSeeTheirBytesAtEveryPosition) {
-  for (const std::uint8_t value : {std::uint8_t{10}, std::uint8_t{13}, std::uint8_t{26},
-                                   std::uint8_t{'0'}, std::uint8_t{255}}) {
-    for (int at = 0; at < 64; ++at) {
-      std::uint8_t bytes[64];
-      std::memset(bytes, 'a', sizeof bytes);
-      bytes[at] = value;
-      EXPECT_EQ(byteclass::LineFeedCount64(bytes), value == 10 ? 1 : 0)
-          << "byte " << int{value} << " at " << at;
-      EXPECT_EQ(byteclass::AnyOf64(bytes, 13, 26), value == 13 || value == 26)
-          << "byte " << int{value} << " at " << at;
-      EXPECT_EQ(byteclass::AnyOf64(bytes, 26, 26), value == 26)
-          << "byte " << int{value} << " at " << at;
+// The tally of line ends that passing over whole buffer-fulls makes, for each byte value it
+// tells apart at every position of runs of several lengths and just behind them (where only a
+// LF behind a CR counts), and for a buffer-full of LFs, the most a count can be.
+TEST(TallyLinesTest, LineFeedsAndOddBytesAreSeenAtEveryPositionAndNoneBehind) {
+  for (const std::int32_t count : {0, 1, 15, 16, 17, 63, 64, 200, 255, 256}) {
+    for (const std::uint8_t value : {std::uint8_t{10}, std::uint8_t{13}, std::uint8_t{26},
+                                     std::uint8_t{'0'}, std::uint8_t{255}}) {
+      for (std::int32_t at = 0; at < count + 16; ++at) {
+        std::uint8_t bytes[256 + 32];
+        std::memset(bytes, 'a', sizeof bytes);
+        bytes[at] = value;
+        const byteclass::LineTally tally = byteclass::TallyLines(bytes, count);
+        const bool inside = at < count;
+        const std::string where = "byte " + std::to_string(value) + " at " + std::to_string(at) +
+                                  " of " + std::to_string(count);
+        ASSERT_EQ(tally.lineFeeds, inside && value == 10 ? 1 : 0) << where;
+        ASSERT_EQ(tally.irregular, inside && (value == 13 || value == 26)) << where;
+        if (value == 13 && at + 1 < static_cast<std::int32_t>(sizeof bytes)) {
+          bytes[at + 1] = 10;  // a CR LF: two bytes of one line end, the LF looked at behind
+          const byteclass::LineTally pair = byteclass::TallyLines(bytes, count);
+          ASSERT_EQ(pair.lineFeeds, at + 1 < count ? 1 : 0) << where;
+          ASSERT_FALSE(pair.irregular) << where;
+        }
+      }
     }
   }
-  std::uint8_t lineFeeds[64];
+  std::uint8_t lineFeeds[256 + 32];
   std::memset(lineFeeds, 10, sizeof lineFeeds);
-  EXPECT_EQ(byteclass::LineFeedCount64(lineFeeds), 64);
+  EXPECT_EQ(byteclass::TallyLines(lineFeeds, 256).lineFeeds, 256);
 }
 
 // The value of runs of every length from 1 to 16, with digits and non-digits in front of them
@@ -543,36 +552,22 @@ TEST_P(ShiftTest, InlineStepsAgreeWithTheFullRulesAtEveryShift) {
           pendingIoResult = 0;
           ReadLineEndByRules(other);
           break;
-        case 'P':
-          if (ReadIntegerPairLine(file, fast[0], fast[1])) {
-            lineAtOnce = true;
-          } else {
-            ReadInteger(file, fast[0]);
-            ReadEnd(file);
-            ReadInteger(file, fast[1]);
-            ReadLineEnd(file);
-          }
+        case 'P': {
+          PairLineStep taken;
+          const int failed = segment::ReadLine(file, fast[0], fast[1], &taken);
+          lineAtOnce = lineAtOnce || taken == PairLineStep::done;
           fastPending = pendingIoResult;
           pendingIoResult = 0;
-          ReadIntegerByRules(other, rules[0]);
-          ReadEnd(other);
-          ReadIntegerByRules(other, rules[1]);
-          ReadLineEndByRules(other);
+          ASSERT_EQ(failed, segment::ReadLineByRules(other, rules[0], rules[1]));
           break;
+        }
         case 'S': {
           // As the body skips lines: all but one inline where it can, then one line end.
           const std::int64_t lines = c.steps[++step] == '0' ? 10 : c.steps[step] - '0';
-          for (std::int64_t skipped = 0; skipped < lines; ++skipped) {
-            const std::int64_t inline_ = SkipLinesInBuffer(file, lines - skipped - 1);
-            skippedInline = skippedInline || inline_ != 0;
-            skipped += inline_;
-            ReadLineEnd(file);
-          }
+          skippedInline = segment::SkipLines(file, lines) != 0 || skippedInline;
           fastPending = pendingIoResult;
           pendingIoResult = 0;
-          for (std::int64_t line = 0; line < lines; ++line) {
-            ReadLineEndByRules(other);
-          }
+          segment::SkipLinesByRules(other, lines);
           break;
         }
         default:
@@ -656,7 +651,8 @@ TEST_P(LineTest, TakesWhatTheRulesReadTheSame) {
   ReadLineEnd(file);
   ReadLineEndByRules(other);
   std::int32_t fast[2] = {-1, -1};
-  ASSERT_EQ(ReadIntegerPairLine(file, fast[0], fast[1]), c.taken);
+  SplitToken split{};
+  ASSERT_EQ(ReadIntegerPairLine(file, fast[0], fast[1], split) == PairLineStep::done, c.taken);
   if (!c.taken) {
     EXPECT_EQ(fast[0], -1) << "a step that declines leaves the targets as they were";
     EXPECT_EQ(file.bufferPos, 41);
@@ -675,43 +671,45 @@ TEST_P(LineTest, TakesWhatTheRulesReadTheSame) {
 INSTANTIATE_TEST_SUITE_P(Lines, LineTest, ::testing::ValuesIn(lineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The line-at-once step and the inline line skip change nothing when they decline: a pending
-// failure, a record not open for reading, or a buffer-full too short to look at whole.
-TEST_F(ReadingTest, LineAtOnceStepsDeclineWithoutTouchingTheRecord) {
+// The line-at-once step and the line skip change nothing when they decline: a pending failure,
+// or a record not open for reading. On an empty buffer the line step makes the refill that the
+// first ReadInteger makes, and reads the line from it.
+TEST_F(ReadingTest, LineStepsDeclineWithoutTouchingTheRecord) {
   const std::string lines = "12 34\n56 78\n9 10\n11 12\n13 14\n15 16\n17 18\n19 20\n";
   OpenWith(file, lines);
   std::int32_t first = -1;
   std::int32_t second = -1;
-  EXPECT_FALSE(ReadIntegerPairLine(file, first, second)) << "the buffer is still empty";
-  ReadLineEnd(file);  // fills it
-  ASSERT_TRUE(ReadIntegerPairLine(file, first, second));
+  SplitToken split{};
+  ASSERT_EQ(ReadIntegerPairLine(file, first, second, split), PairLineStep::done);
+  EXPECT_EQ(first, 12);
+  EXPECT_EQ(second, 34);
+  EXPECT_EQ(ReadResults(), std::vector<std::uint32_t>{static_cast<std::uint32_t>(lines.size())});
+  ASSERT_EQ(ReadIntegerPairLine(file, first, second, split), PairLineStep::done);
   EXPECT_EQ(first, 56);
   EXPECT_EQ(second, 78);
   const std::int32_t position = file.bufferPos;
   pendingIoResult = invalidNumber;
-  EXPECT_FALSE(ReadIntegerPairLine(file, first, second));
-  EXPECT_EQ(SkipLinesInBuffer(file, 3), 0);
+  EXPECT_EQ(ReadIntegerPairLine(file, first, second, split), PairLineStep::fromFirst);
+  EXPECT_EQ(SkipLines(file, 3), 0);
   EXPECT_EQ(file.bufferPos, position);
   EXPECT_EQ(first, 56);
   pendingIoResult = 0;
   CloseText(file);
-  EXPECT_FALSE(ReadIntegerPairLine(file, first, second));
-  EXPECT_EQ(SkipLinesInBuffer(file, 3), 0);
-  OpenWith(file, "1 2\n3 4\n5 6\n");  // 12 bytes: a buffer-full under 32
-  ReadLineEnd(file);
-  EXPECT_FALSE(ReadIntegerPairLine(file, first, second));
-  EXPECT_EQ(SkipLinesInBuffer(file, 1), 0);
-  EXPECT_EQ(file.bufferPos, 4);
+  EXPECT_EQ(ReadIntegerPairLine(file, first, second, split), PairLineStep::fromFirst);
+  EXPECT_EQ(SkipLines(file, 3), 0);
+  EXPECT_EQ(ReadResults().size(), 1u);
 }
 
-// The bytes of the buffer past bufferEnd are left over and mean nothing. This refill fills them
-// with a chosen pattern, so that a step that looked at them would see a line feed, a blank, a
-// CR, a 26 or a digit there, right at bufferEnd or a byte further on.
+// The bytes of the buffer past bufferEnd are left over and mean nothing, the stop byte right at
+// bufferEnd aside. This refill fills them with a chosen pattern, so that a step that looked at
+// them would see a line feed, a blank, a CR, a 26 or a digit there, right behind the stop byte
+// or a byte further on.
 std::string stalePattern = "x";
 
 void FillBufferWithStaleBytesBehind(TextFile& file) {
   FillBuffer(file);
-  for (std::size_t i = static_cast<std::size_t>(file.bufferEnd); i < sizeof file.buffer; ++i) {
+  // Behind the stop byte that the refill stores right after the valid bytes.
+  for (std::size_t i = static_cast<std::size_t>(file.bufferEnd) + 1; i < sizeof file.buffer; ++i) {
     file.buffer[i] = static_cast<std::uint8_t>(stalePattern[i % stalePattern.size()]);
   }
 }
@@ -783,17 +781,9 @@ TEST_P(StaleBytesTest, StaleBytesPastTheBufferEndChangeNothing) {
         } else if (step == 'L') {
           ReadLineEnd(file);
         } else if (step == 'P') {
-          if (!ReadIntegerPairLine(file, value, second)) {
-            ReadInteger(file, value);
-            ReadInteger(file, second);
-            ReadLineEnd(file);
-          }
+          segment::ReadLine(file, value, second);
         } else {
-          const std::int64_t linesToSkip = 4;
-          for (std::int64_t skipped = 0; skipped < linesToSkip; ++skipped) {
-            skipped += SkipLinesInBuffer(file, linesToSkip - skipped - 1);
-            ReadLineEnd(file);
-          }
+          segment::SkipLines(file, 4);
         }
         outcomes.push_back({value, pendingIoResult, file.bufferPos, file.bufferEnd});
         outcomes.push_back({second, pendingIoResult, file.bufferPos, file.bufferEnd});

@@ -16,8 +16,11 @@ TEST(TextFileLayoutTest, FieldsStandInTheirOrderWithTheirSizes) {
   EXPECT_LT(offsetof(TextFile, closeHandler), offsetof(TextFile, userData));
   EXPECT_EQ(offsetof(TextFile, name), offsetof(TextFile, userData) + 32);
   EXPECT_EQ(offsetof(TextFile, lineEnd), offsetof(TextFile, name) + 256);
-  EXPECT_EQ(offsetof(TextFile, buffer), offsetof(TextFile, lineEnd) + 4);
+  // The buffer has room of its own in front of it and behind it, in the same storage.
+  EXPECT_EQ(offsetof(TextFile, frontRoom), offsetof(TextFile, lineEnd) + 4);
+  EXPECT_EQ(offsetof(TextFile, buffer), offsetof(TextFile, frontRoom) + 64);
   EXPECT_EQ(sizeof(TextFile::buffer), 256u);
+  EXPECT_EQ(offsetof(TextFile, backRoom), offsetof(TextFile, buffer) + 256);
 }
 
 TEST_F(StateMachineTest, AssignTextBindsWithCrLfAndTheOpenHandlerOnly) {

@@ -1,8 +1,8 @@
 // Byte classification for 64-bit ARM processors, with NEON (always there on them). Only the
 // operations of this family's instructions live here, the same names as in x86/bytes.h: a chunk
-// of 16 bytes, its load, the classes of its bytes as bit masks, tests and counts over 64 bytes,
-// and the value of a run of digits. The reading rules that use them are in the files above,
-// once for every family.
+// of 16 bytes, its load, the classes of its bytes as bit masks, the tally of a buffer-full's
+// line ends, and the value of a run of digits. The reading rules that use them are in the files
+// above, once for every family.
 #pragma once
 
 #include <arm_neon.h>
@@ -28,10 +28,6 @@ inline std::uint32_t MaskOf(uint8x16_t comparison) {
                                                           << 8;
 }
 
-inline void StoreChunk(std::uint8_t* bytes, Chunk chunk) {
-  vst1q_u8(bytes, chunk);
-}
-
 // Bit i set when byte i of the chunk is at most `limit`.
 inline std::uint32_t AtMost(Chunk chunk, std::uint8_t limit) {
   return MaskOf(vcleq_u8(chunk, vdupq_n_u8(limit)));
@@ -54,39 +50,10 @@ inline std::uint32_t Digits(Chunk chunk) {
   return MaskOf(vcleq_u8(vsubq_u8(chunk, vdupq_n_u8('0')), vdupq_n_u8(9)));
 }
 
-// Bit i set when byte i of the chunk is a LF or a CR.
-inline std::uint32_t LineBreaks(Chunk chunk) {
-  return MaskOf(vorrq_u8(vceqq_u8(chunk, vdupq_n_u8(10)), vceqq_u8(chunk, vdupq_n_u8(13))));
-}
-
 // Bit i set when byte i of the chunk is a LF, a CR or a 26: where a line end search stops.
 inline std::uint32_t LineEndBytes(Chunk chunk) {
   return MaskOf(vorrq_u8(vorrq_u8(vceqq_u8(chunk, vdupq_n_u8(10)), vceqq_u8(chunk, vdupq_n_u8(13))),
                          vceqq_u8(chunk, vdupq_n_u8(26))));
-}
-
-[[gnu::always_inline]] inline uint8x16_t EqualBytes(const std::uint8_t* bytes, std::uint8_t value) {
-  return vceqq_u8(LoadChunk(bytes), vdupq_n_u8(value));
-}
-
-// Whether one of the 64 bytes from `bytes` on is `first` or `second`.
-[[gnu::always_inline]] inline bool AnyOf64(const std::uint8_t* bytes, std::uint8_t first,
-                                           std::uint8_t second) {
-  const auto either = [bytes, first, second](std::int32_t at) {
-    return vorrq_u8(EqualBytes(bytes + at, first), EqualBytes(bytes + at, second));
-  };
-  return vmaxvq_u8(vorrq_u8(vorrq_u8(either(0), either(16)), vorrq_u8(either(32), either(48)))) !=
-         0;
-}
-
-// The number of LF bytes among the 64 from `bytes` on.
-[[gnu::always_inline]] inline std::int32_t LineFeedCount64(const std::uint8_t* bytes) {
-  // Each LF byte is 255, that is -1, in its comparison: the sum of the four comparisons,
-  // subtracted from 0, leaves 0 to 4 in each byte, and their sum, at most 64, is the count.
-  const uint8x16_t sum = vaddq_u8(vaddq_u8(EqualBytes(bytes, 10), EqualBytes(bytes + 16, 10)),
-                                  vaddq_u8(EqualBytes(bytes + 32, 10), EqualBytes(bytes + 48, 10)));
-  const uint8x16_t counts = vsubq_u8(vdupq_n_u8(0), sum);
-  return vaddvq_u8(counts);
 }
 
 // The value of a run of 1 to 16 decimal digits that ends just in front of `last`: the digit
@@ -116,6 +83,34 @@ inline std::uint32_t LineEndBytes(Chunk chunk) {
                                                      std::uint64_t (&values)[2]) {
   values[0] = DigitRunValue(last1, length1);
   values[1] = DigitRunValue(last2, length2);
+}
+
+// The line ends of `count` (0 to 256) bytes from `bytes` on, as a line skip sees them: how many
+// are LF, and whether one is a 26 or a CR with no LF right behind it (the byte behind the last
+// of them is looked at too, and 16 bytes behind that must be readable). One pass of 16-byte
+// steps: each LF is 255, that is -1, in its comparison, so subtracting the comparisons counts
+// them per lane (at most 16 a lane), and the odd bytes are gathered into one mask tested at the
+// end.
+[[gnu::always_inline]] inline LineTally TallyLines(const std::uint8_t* bytes, std::int32_t count) {
+  uint8x16_t lineFeeds = vdupq_n_u8(0);
+  uint8x16_t irregular = vdupq_n_u8(0);
+  const auto tally = [&](std::int32_t at, uint8x16_t keep) {
+    const uint8x16_t chunk = LoadChunk(bytes + at);
+    const uint8x16_t lf = vandq_u8(keep, vceqq_u8(chunk, vdupq_n_u8(10)));
+    const uint8x16_t loneReturn = vbicq_u8(vceqq_u8(chunk, vdupq_n_u8(13)),
+                                           vceqq_u8(LoadChunk(bytes + at + 1), vdupq_n_u8(10)));
+    const uint8x16_t odd = vorrq_u8(loneReturn, vceqq_u8(chunk, vdupq_n_u8(26)));
+    lineFeeds = vsubq_u8(lineFeeds, lf);
+    irregular = vorrq_u8(irregular, vandq_u8(keep, odd));
+  };
+  std::int32_t at = 0;
+  for (; count - at >= chunkSize; at += chunkSize) {
+    tally(at, vdupq_n_u8(255));
+  }
+  if (at < count) {
+    tally(at, LoadChunk(firstBytesMask + chunkSize - (count - at)));
+  }
+  return {static_cast<std::int32_t>(vaddlvq_u8(lineFeeds)), vmaxvq_u8(irregular) != 0};
 }
 
 }  // namespace byteclass

@@ -1,8 +1,9 @@
 // Byte classification for x86 processors, with SSE2 (always there on x86-64, and on every
 // processor the 32-bit Windows program runs on). Only the operations of this family's
 // instructions live here, the same names as in arm64/bytes.h: a chunk of 16 bytes, its load,
-// the classes of its bytes as bit masks, tests and counts over 64 bytes, and the value of a
-// run of digits. The reading rules that use them are in the files above, once for every family.
+// the classes of its bytes as bit masks, the tally of a buffer-full's line ends, and the value
+// of a run of digits. The reading rules that use them are in the files above, once for every
+// family.
 #pragma once
 
 #include <emmintrin.h>
@@ -17,10 +18,6 @@ using Chunk = __m128i;
 
 inline Chunk LoadChunk(const std::uint8_t* bytes) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-}
-
-inline void StoreChunk(std::uint8_t* bytes, Chunk chunk) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), chunk);
 }
 
 // Bit i set when byte i of the chunk is at most `limit`.
@@ -51,40 +48,9 @@ inline std::uint32_t Digits(Chunk chunk) {
       _mm_cmpgt_epi8(_mm_add_epi8(chunk, _mm_set1_epi8(0x46)), _mm_set1_epi8(0x75))));
 }
 
-// Bit i set when byte i of the chunk is a LF or a CR.
-inline std::uint32_t LineBreaks(Chunk chunk) {
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(
-      _mm_cmpeq_epi8(chunk, _mm_set1_epi8(10)), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(13)))));
-}
-
 // Bit i set when byte i of the chunk is a LF, a CR or a 26: where a line end search stops.
 inline std::uint32_t LineEndBytes(Chunk chunk) {
   return Equal(chunk, 10) | Equal(chunk, 13) | Equal(chunk, 26);
-}
-
-[[gnu::always_inline]] inline __m128i EqualBytes(const std::uint8_t* bytes, std::uint8_t value) {
-  return _mm_cmpeq_epi8(LoadChunk(bytes), _mm_set1_epi8(static_cast<char>(value)));
-}
-
-// Whether one of the 64 bytes from `bytes` on is `first` or `second`.
-[[gnu::always_inline]] inline bool AnyOf64(const std::uint8_t* bytes, std::uint8_t first,
-                                           std::uint8_t second) {
-  const auto any = [bytes](std::uint8_t value) {
-    return _mm_or_si128(_mm_or_si128(EqualBytes(bytes, value), EqualBytes(bytes + 16, value)),
-                        _mm_or_si128(EqualBytes(bytes + 32, value), EqualBytes(bytes + 48, value)));
-  };
-  return _mm_movemask_epi8(_mm_or_si128(any(first), any(second))) != 0;
-}
-
-// The number of LF bytes among the 64 from `bytes` on.
-[[gnu::always_inline]] inline std::int32_t LineFeedCount64(const std::uint8_t* bytes) {
-  // Each LF byte is -1 in its comparison; their sum, negated, counts them.
-  const __m128i sum =
-      _mm_add_epi8(_mm_add_epi8(EqualBytes(bytes, 10), EqualBytes(bytes + 16, 10)),
-                   _mm_add_epi8(EqualBytes(bytes + 32, 10), EqualBytes(bytes + 48, 10)));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i halves = _mm_sad_epu8(_mm_sub_epi8(zero, sum), zero);
-  return _mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_srli_si128(halves, 8));
 }
 
 // 16 bytes of 0, then 16 of 255: the 16 from `length` on keep the last `length` bytes of a chunk.
@@ -108,11 +74,15 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
                                                      const std::uint8_t* last2,
                                                      std::int32_t length2,
                                                      std::uint64_t (&values)[2]) {
-  const auto pairs = [](const std::uint8_t* last, std::int32_t length) {
+  // The factor passes through an empty asm statement, which hides its value from the compiler:
+  // it then keeps the one multiplication instead of a longer chain of shifts and additions.
+  __m128i factor = _mm_set1_epi16(2561);
+  asm("" : "+x"(factor));
+  const auto pairs = [factor](const std::uint8_t* last, std::int32_t length) {
     const __m128i digits = DigitRun(last, length);
     // A lane holds the earlier digit d0 and 256 times the later one d1; times 2561 it is
     // 256 * (10 * d0 + d1) + d0 modulo 65536, so its upper byte is the pair's value.
-    return _mm_srli_epi16(_mm_mullo_epi16(digits, _mm_set1_epi16(2561)), 8);
+    return _mm_srli_epi16(_mm_mullo_epi16(digits, factor), 8);
   };
   const __m128i hundredAndOne = _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100);
   const __m128i fours1 = _mm_madd_epi16(pairs(last1, length1), hundredAndOne);
@@ -122,6 +92,36 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
   const __m128i whole = _mm_add_epi64(
       _mm_mul_epu32(halves, _mm_set_epi32(0, 100000000, 0, 100000000)), _mm_srli_epi64(halves, 32));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(values), whole);
+}
+
+// The line ends of `count` (0 to 256) bytes from `bytes` on, as a line skip sees them: how many
+// are LF, and whether one is a 26 or a CR with no LF right behind it (the byte behind the last
+// of them is looked at too, and 16 bytes behind that must be readable). One pass of 16-byte
+// steps: each LF is -1 in its comparison, so subtracting the comparisons counts them per lane
+// (at most 16 a lane), and the odd bytes are gathered into one mask tested at the end.
+[[gnu::always_inline]] inline LineTally TallyLines(const std::uint8_t* bytes, std::int32_t count) {
+  __m128i lineFeeds = _mm_setzero_si128();
+  __m128i irregular = _mm_setzero_si128();
+  const auto tally = [&](std::int32_t at, __m128i keep) {
+    const __m128i chunk = LoadChunk(bytes + at);
+    const __m128i lf = _mm_and_si128(keep, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(10)));
+    const __m128i loneReturn =
+        _mm_andnot_si128(_mm_cmpeq_epi8(LoadChunk(bytes + at + 1), _mm_set1_epi8(10)),
+                         _mm_cmpeq_epi8(chunk, _mm_set1_epi8(13)));
+    const __m128i odd = _mm_or_si128(loneReturn, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(26)));
+    lineFeeds = _mm_sub_epi8(lineFeeds, lf);
+    irregular = _mm_or_si128(irregular, _mm_and_si128(keep, odd));
+  };
+  std::int32_t at = 0;
+  for (; count - at >= chunkSize; at += chunkSize) {
+    tally(at, _mm_set1_epi8(-1));
+  }
+  if (at < count) {
+    tally(at, LoadChunk(firstBytesMask + chunkSize - (count - at)));
+  }
+  const __m128i halves = _mm_sad_epu8(lineFeeds, _mm_setzero_si128());
+  return {_mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_srli_si128(halves, 8)),
+          _mm_movemask_epi8(irregular) != 0};
 }
 
 }  // namespace byteclass

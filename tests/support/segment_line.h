@@ -1,0 +1,94 @@
+// Segment lines and line skips as the program's body reads them, with a test of pendingIoResult
+// in place of each of the body's checks, and the same by the full rules alone, step by step: the
+// tests and the reader fuzz target compare the two.
+#pragma once
+
+#include <cstdint>
+
+#include "textfile/textfile.h"
+
+namespace segment {
+
+// The line step, then the steps it leaves, one by one; stops, as the body's check would, at the
+// first step that leaves a number pending. Returns that step's number (1 first number, 2 read
+// end, 3 second number, 4 line end), or 0. `taken` gets what the line step left.
+inline int ReadLine(TextFile& file, std::int32_t& first, std::int32_t& second,
+                    PairLineStep* taken = nullptr) {
+  SplitToken split{};
+  const PairLineStep step = ReadIntegerPairLine(file, first, second, split);
+  if (taken != nullptr) {
+    *taken = step;
+  }
+  if (step == PairLineStep::done) {
+    return 0;
+  }
+  if (step <= PairLineStep::inFirst) {
+    if (step == PairLineStep::inFirst) {
+      ReadIntegerAfterRefill(file, split, first);
+    } else {
+      ReadInteger(file, first);
+    }
+    if (pendingIoResult != 0) {
+      return 1;
+    }
+    ReadEnd(file);
+    if (pendingIoResult != 0) {
+      return 2;
+    }
+  }
+  if (step <= PairLineStep::inSecond) {
+    if (step == PairLineStep::inSecond) {
+      ReadIntegerAfterRefill(file, split, second);
+    } else {
+      ReadInteger(file, second);
+    }
+    if (pendingIoResult != 0) {
+      return 3;
+    }
+  }
+  if (step == PairLineStep::inLineEnd) {
+    ReadLineEndAfterRefill(file);
+  } else {
+    ReadLineEnd(file);
+  }
+  return pendingIoResult != 0 ? 4 : 0;
+}
+
+inline int ReadLineByRules(TextFile& file, std::int32_t& first, std::int32_t& second) {
+  ReadIntegerByRules(file, first);
+  if (pendingIoResult != 0) {
+    return 1;
+  }
+  ReadEnd(file);
+  if (pendingIoResult != 0) {
+    return 2;
+  }
+  ReadIntegerByRules(file, second);
+  if (pendingIoResult != 0) {
+    return 3;
+  }
+  ReadLineEndByRules(file);
+  return pendingIoResult != 0 ? 4 : 0;
+}
+
+// `lines` lines passed over as the body does: all but one by the line skip where it can, then
+// one line end, as often as needed; stops at the first line end that leaves a number pending.
+// Returns how many lines the line skip passed itself.
+inline std::int64_t SkipLines(TextFile& file, std::int64_t lines) {
+  std::int64_t bySkip = 0;
+  for (std::int64_t skipped = 0; skipped < lines && pendingIoResult == 0; ++skipped) {
+    const std::int64_t passed = ::SkipLines(file, lines - skipped - 1);
+    bySkip += passed;
+    skipped += passed;
+    ReadLineEnd(file);
+  }
+  return bySkip;
+}
+
+inline void SkipLinesByRules(TextFile& file, std::int64_t lines) {
+  for (std::int64_t line = 0; line < lines && pendingIoResult == 0; ++line) {
+    ReadLineEndByRules(file);
+  }
+}
+
+}  // namespace segment

@@ -1,0 +1,264 @@
+// The body's line steps against the full rules at the buffer's edge: a segment line that the
+// refill splits at each of its bytes, with more bytes behind, with the end of the file right at
+// the refill, or with the refill failing; line skips that reach the edge or the end of the file;
+// numbers with leading zeros at every length; and a short read in the middle of the input, with
+// the line ends of the earlier buffer-full still behind its valid bytes. Each way must give the
+// same targets, the same step failing, the same record and the same reads.
+#include <string>
+#include <vector>
+
+#include "tests/support/segment_line.h"
+#include "tests/textfile/fixture.h"
+
+namespace {
+
+struct Outcome {
+  int failedStep;
+  std::int32_t first;
+  std::int32_t second;
+  std::uint16_t pending;
+  std::int32_t bufferPos;
+  std::int32_t bufferEnd;
+  bool operator==(const Outcome&) const = default;
+};
+
+struct Read {
+  std::uint32_t result;
+  bool succeeded;
+  bool operator==(const Read&) const = default;
+};
+
+// How each run meets the reads: all deliver what there is, the second fails, or each read is
+// limited as listed.
+struct Reads {
+  int failingRead = 0;
+  std::vector<std::uint32_t> limits;
+};
+
+class LineStepsTest : public TextFileTest {
+ protected:
+  // Runs `steps` on a file of `bytes`: "L" a line end, "P" a segment line, "S" followed by a
+  // count letter ("a" 1 to "z" 26) a skip of that many lines. By the body's steps, or by the
+  // rules alone. Stops at the first failure, as the program does.
+  std::vector<Outcome> Run(const std::string& bytes, const std::string& steps, const Reads& reads,
+                           bool byRules) {
+    fake::Reset();
+    pendingIoResult = 0;
+    fake::LimitReads(reads.limits);
+    OpenWith(file, bytes);
+    if (reads.failingRead != 0) {
+      fake::Script({fake::Target::readFile, reads.failingRead, false, 23});
+    }
+    std::vector<Outcome> outcomes;
+    for (std::size_t i = 0; i < steps.size() && pendingIoResult == 0; ++i) {
+      Outcome outcome{0, -1, -1, 0, 0, 0};
+      switch (steps[i]) {
+        case 'L':
+          byRules ? ReadLineEndByRules(file) : ReadLineEnd(file);
+          break;
+        case 'P':
+          outcome.failedStep = byRules
+                                   ? segment::ReadLineByRules(file, outcome.first, outcome.second)
+                                   : segment::ReadLine(file, outcome.first, outcome.second);
+          break;
+        default: {
+          const std::int64_t lines = steps[++i] - 'a' + 1;
+          if (byRules) {
+            segment::SkipLinesByRules(file, lines);
+          } else {
+            segment::SkipLines(file, lines);
+          }
+        }
+      }
+      outcome.pending = pendingIoResult;
+      outcome.bufferPos = file.bufferPos;
+      outcome.bufferEnd = file.bufferEnd;
+      outcomes.push_back(outcome);
+    }
+    return outcomes;
+  }
+
+  static std::vector<Read> ReadsMade() {
+    std::vector<Read> reads;
+    for (const fake::CallRecord& call : fake::CallsOf(fake::Call::readFile)) {
+      reads.push_back({call.result, call.succeeded});
+    }
+    return reads;
+  }
+
+  // Both ways, compared.
+  void ExpectSameAsRules(const std::string& bytes, const std::string& steps, const Reads& reads,
+                         const std::string& where) {
+    const std::vector<Outcome> fast = Run(bytes, steps, reads, false);
+    const std::vector<Read> fastReads = ReadsMade();
+    const std::vector<Outcome> rules = Run(bytes, steps, reads, true);
+    ASSERT_EQ(fast.size(), rules.size()) << where;
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+      ASSERT_EQ(fast[i], rules[i])
+          << where << ", step " << i << ": failed step " << fast[i].failedStep << " for "
+          << rules[i].failedStep << ", values " << fast[i].first << " " << fast[i].second << " for "
+          << rules[i].first << " " << rules[i].second << ", position " << fast[i].bufferPos
+          << " for " << rules[i].bufferPos;
+    }
+    ASSERT_EQ(fastReads, ReadsMade()) << where;
+  }
+};
+
+// Exactly `size` bytes of lines that come before the line under test: one line of "x" to be
+// passed by a line end, or segment lines of four bytes (the first one longer) to be skipped.
+std::string LongLine(std::size_t size) {
+  return std::string(size - 1, 'x') + "\n";
+}
+
+std::string ShortLines(std::size_t size, std::size_t& lines) {
+  const std::size_t first = 4 + size % 4;
+  lines = 1 + (size - first) / 4;
+  std::string bytes = "9" + std::string(first - 2, ' ') + "\n";
+  for (std::size_t i = 1; i < lines; ++i) {
+    bytes += "7 8\n";
+  }
+  return bytes;
+}
+
+struct SplitCase {
+  const char* name;
+  const char* line;
+};
+
+const SplitCase splitCases[] = {
+    {"NineDigitsBothSigns", "123456789 -987654321\n"},
+    {"Short", "-5 7\r\n"},
+    {"Tab", "12345\t54321\n"},
+    {"Limits", "2147483647 -2147483648\n"},
+    {"SixteenDigits", "0000000000000012 -0000000000000034\n"},
+    {"SecondOutOfRange", "1 2147483648\n"},
+    {"FirstOutOfRange", "2147483648 1\n"},
+    {"FirstOutOfRangeBelow", "-2147483649 1\n"},
+    {"BadFirst", "12a 5\n"},
+    {"BadSecond", "5 12a\n"},
+    {"BareSignFirst", "- 5\n"},
+    {"BareSignSecond", "5 -\n"},
+    {"PlusSign", "+5 6\n"},
+    {"RunsOfBlanks", "  7   8  \n"},
+    {"TextBehind", "7 8 and text\n"},
+    {"LoneCarriageReturns", "7\r8\r"},
+    {"CarriageReturnAtTheEnd", "7 8\r"},
+    {"CtrlZBehindTheSecond", "7 8\x1a\n"},
+    {"CtrlZBehindTheFirst", "7\x1a 8\n"},
+    {"NumbersOnTwoLines", "7\n8\n"},
+    {"Radix", "$1F 8\n"},
+};
+
+class SplitLineTest : public LineStepsTest, public ::testing::WithParamInterface<SplitCase> {};
+
+TEST_P(SplitLineTest, ALineSplitAtEachOfItsBytesReadsAsByTheRules) {
+  const std::string line = GetParam().line;
+  for (std::size_t offset = 0; offset <= line.size() + 1; ++offset) {
+    const std::size_t before = 256 - offset;
+    std::size_t lines = 0;
+    const std::string shortLines = ShortLines(before, lines);
+    const std::string skip = "S" + std::string(1, static_cast<char>('a' + lines - 1));
+    for (const bool passedByLineEnd : {true, false}) {
+      const std::string front = passedByLineEnd ? LongLine(before) : shortLines;
+      const std::string steps = (passedByLineEnd ? std::string("L") : skip) + "PPP";
+      const std::string where = std::string(passedByLineEnd ? "after a line end" : "after a skip") +
+                                ", split " + std::to_string(offset) + " bytes in";
+      ASSERT_EQ(front.size(), before);
+      ExpectSameAsRules(front + line + "5 6\n-7 8\n", steps, {}, where);
+      ExpectSameAsRules(front + line.substr(0, offset), steps, {}, where + ", end of the file");
+      ExpectSameAsRules(front + line + "5 6\n", steps, {2, {}}, where + ", the refill failing");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SplitLineTest, ::testing::ValuesIn(splitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Leading zeros at every length the line step takes: each number's digits are placed by their
+// count, so a wrong weight for any one of the 16 positions gives a wrong value.
+class LeadingZerosTest : public LineStepsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LeadingZerosTest, NumbersOfEachLengthReadAsByTheRules) {
+  const auto length = static_cast<std::size_t>(GetParam());
+  const std::string digits = "123456789";
+  const std::string value = digits.substr(digits.size() - std::min(length, digits.size()));
+  const std::string number = std::string(length - value.size(), '0') + value;
+  const std::string bytes = "1 1\n" + number + " -7\n" + "7 -" + number + "\r\n" + "2 2\n";
+  TextFile other;
+  OpenWith(file, bytes, "C:\\a.txt");
+  OpenWith(other, bytes, "C:\\b.txt");
+  for (int line = 0; line < 4; ++line) {
+    std::int32_t fast[2] = {-1, -1};
+    std::int32_t rules[2] = {-2, -2};
+    PairLineStep taken;
+    ASSERT_EQ(segment::ReadLine(file, fast[0], fast[1], &taken), 0);
+    ASSERT_EQ(segment::ReadLineByRules(other, rules[0], rules[1]), 0);
+    EXPECT_EQ(fast[0], rules[0]) << number << ", line " << line;
+    EXPECT_EQ(fast[1], rules[1]) << number << ", line " << line;
+    EXPECT_EQ(file.bufferPos, other.bufferPos);
+    if (line == 1 || line == 2) {
+      EXPECT_EQ(taken, PairLineStep::done) << "the line step reads " << number << " itself";
+      EXPECT_EQ(line == 1 ? fast[0] : -fast[1], std::stoi(value));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LeadingZerosTest, ::testing::Range(1, 17));
+
+// A short read in the middle of the input: the buffer-full after it holds fewer bytes, and the
+// bytes of the one before, line ends among them, stay behind them. Each line is skipped or read
+// from every line on, across the short buffer-full.
+class ShortReadTest : public LineStepsTest, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(ShortReadTest, StaleLineEndsBehindAShortReadChangeNothing) {
+  std::string bytes;
+  for (int line = 0; line < 90; ++line) {
+    bytes += std::to_string(line * 7919 % 100003) + (line % 3 == 0 ? "\t-" : " ") +
+             std::to_string(line) + (line % 4 == 0 ? "\r\n" : "\n");
+  }
+  const std::uint32_t limit = GetParam();
+  for (int skipped = 0; skipped < 40; ++skipped) {
+    std::string steps;
+    if (skipped != 0) {
+      steps = "S" + std::string(1, static_cast<char>('a' + (skipped - 1) % 26));
+      if (skipped > 26) {
+        steps = "Sz" + std::string("S") + static_cast<char>('a' + skipped - 27);
+      }
+    }
+    steps += std::string(20, 'P') + "Sz";
+    ExpectSameAsRules(bytes, steps, {0, {256, limit, 256, limit}},
+                      "short read of " + std::to_string(limit) + ", " + std::to_string(skipped) +
+                          " lines skipped first");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ShortReadTest,
+                         ::testing::Values(1u, 2u, 7u, 15u, 16u, 17u, 31u, 47u, 48u, 100u, 200u,
+                                           255u));
+
+// A skip that runs into the end of the file, or whose refill fails, after each number of lines.
+struct SkipCase {
+  int linesInFile;
+  int failingRead;
+};
+
+class SkipEdgeTest : public LineStepsTest, public ::testing::WithParamInterface<SkipCase> {};
+
+TEST_P(SkipEdgeTest, ASkipThatMeetsTheEndOrAFailedReadStopsAsTheRulesDo) {
+  std::string bytes;
+  for (int line = 0; line < GetParam().linesInFile; ++line) {
+    bytes += "1000000 " + std::to_string(line) + (line % 5 == 0 ? "\r\n" : "\n");
+  }
+  for (char count = 'a'; count <= 'z'; ++count) {
+    const std::string steps = std::string("SzSzSzSz") + "S" + count + "PP";
+    ExpectSameAsRules(bytes, steps, {GetParam().failingRead, {}},
+                      std::string("skip of ") + count + " after 104 lines");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SkipEdgeTest,
+                         ::testing::Values(SkipCase{100, 0}, SkipCase{105, 0}, SkipCase{118, 0},
+                                           SkipCase{130, 0}, SkipCase{130, 2}, SkipCase{130, 3},
+                                           SkipCase{130, 6}, SkipCase{130, 7}));
+
+}  // namespace

@@ -1,0 +1,112 @@
+// The line of two numbers in its plain shape, read in one step: a "-" or nothing, 1 to 16
+// decimal digits, one blank, the same again, and a LF or a CR LF. That is what ReadInteger,
+// ReadInteger and ReadLineEnd take from such a line, without a refill, when the line's bytes are
+// valid ones: the stop byte behind the data is no digit, no blank and no line end, so a line
+// that runs into it is declined, and no position needs a test. Every other shape is declined
+// too, and the caller reads it another way.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "textfile/bytes.h"
+
+namespace linestep {
+
+// The blanks that may stand between the two numbers: the bytes 0 to 32 but 26, LF and CR.
+inline constexpr std::array<bool, 256> separatorBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (int b = 0; b <= 32; ++b) {
+    bytes[static_cast<std::size_t>(b)] = b != 26 && b != 10 && b != 13;
+  }
+  return bytes;
+}();
+
+// Where the two numbers of a line start and end, as offsets from the line's first byte, when
+// the line opens with a number, one separator and a second number. Bits of `nonDigits` past the
+// 32 classified bytes are all set, so each run of digits ends at the 32nd byte at the latest;
+// its end byte is then read itself, so that a run that goes on behind is never taken.
+struct PairShape {
+  std::int32_t end1;     // the byte behind the first number's digits
+  std::int32_t start2;   // the first byte of the second number (its sign, if any)
+  std::int32_t end2;     // the byte behind the second number's digits
+  std::int32_t length1;  // digits of each number, without the sign
+  std::int32_t length2;
+  std::uint32_t negative1;  // 1 for a leading "-", else 0
+  std::uint32_t negative2;
+};
+
+// A leading "-" is folded into the mask of non-digits: its bit, set since a "-" is no digit, is
+// flipped off, so the run of digits is found as if the sign were one, and the sign's 1 is taken
+// off the run's length.
+[[gnu::always_inline]] inline PairShape ShapeOf(const std::uint8_t* line, std::uint64_t nonDigits) {
+  PairShape shape;
+  shape.negative1 = line[0] == '-' ? 1 : 0;
+  shape.end1 = __builtin_ctzll(nonDigits ^ shape.negative1);
+  shape.length1 = shape.end1 - static_cast<std::int32_t>(shape.negative1);
+  shape.start2 = shape.end1 + 1;
+  shape.negative2 = line[shape.start2] == '-' ? 1 : 0;
+  shape.end2 = shape.start2 + __builtin_ctzll((nonDigits >> shape.start2) ^ shape.negative2);
+  shape.length2 = shape.end2 - shape.start2 - static_cast<std::int32_t>(shape.negative2);
+  return shape;
+}
+
+// The non-digits of the 32 bytes from `line` on, bit 0 for the first, and every bit above: the
+// complement of the 64-bit mask of digits, whose upper 32 bits are 0.
+[[gnu::always_inline]] inline std::uint64_t NonDigitsFrom(const std::uint8_t* line) {
+  const std::uint32_t low = byteclass::Digits(byteclass::LoadChunk(line));
+  const std::uint32_t high = byteclass::Digits(byteclass::LoadChunk(line + 16));
+  return ~(std::uint64_t{high} << 16 | low);
+}
+
+// Both lengths 1 to 16 in one unsigned comparison: a length of 0 becomes the largest value, and
+// the "or" of two numbers below 16 is below 16 exactly when both are.
+[[gnu::always_inline]] inline bool LengthsFit(const PairShape& shape) {
+  return (static_cast<std::uint32_t>(shape.length1 - 1) |
+          static_cast<std::uint32_t>(shape.length2 - 1)) < 16;
+}
+
+// The values of the two numbers, when both are in -2147483648 to 2147483647. The sign is applied
+// without a branch: with n the sign's 1 or 0, (m ^ -n) + n is -m or m.
+[[gnu::always_inline]] inline bool PairValues(const std::uint8_t* line, const PairShape& shape,
+                                              std::int32_t& first, std::int32_t& second) {
+  std::uint64_t values[2];
+  byteclass::TwoDigitRunValues(line + shape.end1, shape.length1, line + shape.end2, shape.length2,
+                               values);
+  // Numbers of up to nine digits are always in range; only longer ones are compared.
+  if (std::max(shape.length1, shape.length2) > 9 &&
+      (values[0] > 2147483647u + shape.negative1 || values[1] > 2147483647u + shape.negative2)) {
+    return false;
+  }
+  const auto signed32 = [](std::uint64_t magnitude, std::uint32_t negative) {
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(magnitude) ^ (0u - negative)) +
+                                     negative);
+  };
+  first = signed32(values[0], shape.negative1);
+  second = signed32(values[1], shape.negative2);
+  return true;
+}
+
+// The line from `line` on in the plain shape: the offset just past its line end, with the
+// numbers in `first` and `second`; 0, with the targets untouched, for any other line. Needs 16
+// readable bytes in front of `line` and 36 from it on.
+[[gnu::always_inline]] inline std::int32_t PlainPairLine(const std::uint8_t* line,
+                                                         std::int32_t& first,
+                                                         std::int32_t& second) {
+  const PairShape shape = ShapeOf(line, NonDigitsFrom(line));
+  if (!separatorBytes[line[shape.end1]] || !LengthsFit(shape)) {
+    return 0;
+  }
+  std::int32_t next;
+  if (line[shape.end2] == '\n') {
+    next = shape.end2 + 1;
+  } else if (line[shape.end2] == '\r' && line[shape.end2 + 1] == '\n') {
+    next = shape.end2 + 2;
+  } else {
+    return 0;
+  }
+  return PairValues(line, shape, first, second) ? next : 0;
+}
+
+}  // namespace linestep
