@@ -18,10 +18,6 @@
 
 namespace {
 
-// The longest start of a line copied in front of the buffer: the room there holds it and the
-// 16 bytes that each number's conversion reads in front of its last digit.
-constexpr std::int32_t longestSplitStart = 47;
-
 // The step of the line that the refill at the end of the `left` bytes from `line` comes in, when
 // those bytes are the start of a plain line; the numbers wholly in front of the refill go to
 // `first` and `second`, and `tokenStart` is where the split number starts. fromFirst otherwise,
@@ -73,6 +69,12 @@ void NumbersBeforeRefill(const std::uint8_t* line, PairLineStep step, std::int32
 }
 
 }  // namespace
+
+std::int32_t GeneralPairLine(const std::uint8_t* line, std::int32_t left, std::int32_t& first,
+                             std::int32_t& second) {
+  std::int32_t next;
+  return fast::PastNumberPairLine(line, 0, left, first, second, next) ? next : 0;
+}
 
 PairLineStep ReadIntegerPairLineAtEdge(TextFile& file, std::int32_t& first, std::int32_t& second,
                                        SplitToken& split) {

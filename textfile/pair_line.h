@@ -24,8 +24,7 @@ namespace fast {
   const std::uint32_t digits = byteclass::Digits(low) | byteclass::Digits(high) << 16;
   // The first two runs of bytes that are no blanks, each with its first bit and the bit of the
   // blank behind it; that bit is 0 when the run reaches the last of the 32 bytes. The same
-  // analysis as FirstToken's, written for two tokens at once in 32 bits: one test then finds
-  // that neither has a sign, which FirstToken twice costs the line about a tenth more.
+  // analysis as FirstToken's, written for two tokens at once in 32 bits.
   const std::uint32_t nonBlank = ~blanks;
   const std::uint32_t start1 = nonBlank & (0u - nonBlank);
   const std::uint32_t token1 = nonBlank & ~(nonBlank + start1);
@@ -40,27 +39,21 @@ namespace fast {
   const auto at2 = static_cast<std::int32_t>(__builtin_ctz(start2));
   const auto stop1 = static_cast<std::int32_t>(__builtin_ctz(token1 + start1));
   const auto stop2 = static_cast<std::int32_t>(__builtin_ctz(end2));
-  bool negative1 = false;
-  bool negative2 = false;
-  std::int32_t sign1 = 0;
-  std::int32_t sign2 = 0;
-  const std::uint32_t nonDigits = (token1 | token2) & ~digits;
-  if (nonDigits != 0) {
-    // Only a sign in front of at least one digit.
-    const auto isSign = [line](std::int32_t at) { return line[at] == '-' || line[at] == '+'; };
-    if ((nonDigits & ~(start1 | start2)) != 0 ||
-        ((nonDigits & start1) != 0 && (token1 == start1 || !isSign(at1))) ||
-        ((nonDigits & start2) != 0 && (token2 == start2 || !isSign(at2)))) {
-      return 0;
-    }
-    sign1 = (nonDigits & start1) != 0 ? 1 : 0;
-    sign2 = (nonDigits & start2) != 0 ? 1 : 0;
-    negative1 = line[at1] == '-';
-    negative2 = line[at2] == '-';
+  // Each token is digits, or a sign and digits: its bytes that are no digit are at most its
+  // first, a "+" or a "-". A token that is a sign alone has no digits, and the length test
+  // below declines it with those of more than 16.
+  const std::uint32_t minus = byteclass::Equal(low, '-') | byteclass::Equal(high, '-') << 16;
+  const std::uint32_t signs =
+      (minus | byteclass::Equal(low, '+') | byteclass::Equal(high, '+') << 16) & (start1 | start2);
+  if (((token1 | token2) & ~digits & ~signs) != 0) {
+    return 0;
   }
-  const std::int32_t length1 = stop1 - at1 - sign1;
-  const std::int32_t length2 = stop2 - at2 - sign2;
-  if (length1 > 16 || length2 > 16) {
+  const bool negative1 = (minus & start1) != 0;
+  const bool negative2 = (minus & start2) != 0;
+  const std::int32_t length1 = stop1 - at1 - ((signs & start1) != 0 ? 1 : 0);
+  const std::int32_t length2 = stop2 - at2 - ((signs & start2) != 0 ? 1 : 0);
+  // Both lengths 1 to 16 in one unsigned comparison, as in linestep::LengthsFit.
+  if ((static_cast<std::uint32_t>(length1 - 1) | static_cast<std::uint32_t>(length2 - 1)) >= 16) {
     return 0;
   }
   std::uint64_t values[2];

@@ -158,7 +158,17 @@ struct SplitToken {
   std::int32_t length;
 };
 
-// The line at the buffer's edge, or one of an uncommon shape; see line_step.cpp.
+// The longest start of a line copied in front of the buffer when a refill splits the line: the
+// room there holds it and the 16 bytes that each number's conversion reads in front of its last
+// digit. A line that starts further from the buffer's end is read without a refill, or by the
+// rules.
+inline constexpr std::int32_t longestSplitStart = 47;
+
+// A line of another shape than the plain one, wholly in the `left` bytes from `line`: the offset
+// past its line end, with the numbers in `first` and `second`; 0 when the rules must read it.
+std::int32_t GeneralPairLine(const std::uint8_t* line, std::int32_t left, std::int32_t& first,
+                             std::int32_t& second);
+// The line at the buffer's edge, or any line the two steps above decline; see line_step.cpp.
 PairLineStep ReadIntegerPairLineAtEdge(TextFile& file, std::int32_t& first, std::int32_t& second,
                                        SplitToken& split);
 
@@ -177,6 +187,15 @@ PairLineStep ReadIntegerPairLineAtEdge(TextFile& file, std::int32_t& first, std:
   if (next != 0) {
     file.bufferPos = pos + next;
     return PairLineStep::done;
+  }
+  if (file.bufferEnd - pos > longestSplitStart) {
+    const std::int32_t after =
+        GeneralPairLine(BufferBytes(file) + pos, file.bufferEnd - pos, first, second);
+    if (after != 0) {
+      file.bufferPos = pos + after;
+      return PairLineStep::done;
+    }
+    return PairLineStep::fromFirst;
   }
   return ReadIntegerPairLineAtEdge(file, first, second, split);
 }
