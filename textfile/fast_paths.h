@@ -98,14 +98,11 @@ struct NumberToken {
 // LF, or a CR with the byte after it there too (one more when that byte is a LF). 0 when the
 // line runs past the buffer or a 26 comes first. A LF right at `pos`, where a line end follows
 // the last number of a line, is taken without a search.
-[[gnu::always_inline]] inline std::int32_t PastLineEnd(const std::uint8_t* buffer, std::int32_t pos,
-                                                       std::int32_t end) {
-  if (pos < end && buffer[pos] == 10) {
-    return pos + 1;
-  }
-  if (end - pos >= 2 && buffer[pos] == 13 && buffer[pos + 1] == 10) {
-    return pos + 2;
-  }
+//
+// PastLineEndBySearch is its search alone, for a caller that has seen that the line end is
+// neither a LF nor a CR LF right at `pos`.
+[[gnu::always_inline]] inline std::int32_t PastLineEndBySearch(const std::uint8_t* buffer,
+                                                               std::int32_t pos, std::int32_t end) {
   std::int32_t found;
   if (end - pos >= 2 * scan::chunkSize) {
     // A line of up to 32 bytes, looked at once: the first LF, CR or 26 among them, which the
@@ -127,6 +124,17 @@ struct NumberToken {
     return found + (buffer[found + 1] == 10 ? 2 : 1);
   }
   return 0;
+}
+
+[[gnu::always_inline]] inline std::int32_t PastLineEnd(const std::uint8_t* buffer, std::int32_t pos,
+                                                       std::int32_t end) {
+  if (pos < end && buffer[pos] == 10) {
+    return pos + 1;
+  }
+  if (end - pos >= 2 && buffer[pos] == 13 && buffer[pos + 1] == 10) {
+    return pos + 2;
+  }
+  return PastLineEndBySearch(buffer, pos, end);
 }
 
 }  // namespace fast

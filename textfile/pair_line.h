@@ -86,14 +86,14 @@ namespace fast {
   }
   // The blank behind the second number lies before `end` (the stop byte is none): a LF there, or
   // a CR and a LF, ends the line at once (as in PastLineEnd, without its test that `at` is
-  // before `end`).
+  // before `end`); any other end is searched for as PastLineEnd then does.
   const std::int32_t at = pos + stop;
   if (buffer[at] == 10) {
     next = at + 1;
   } else if (buffer[at] == 13 && at + 1 < end && buffer[at + 1] == 10) {
     next = at + 2;
   } else {
-    next = PastLineEnd(buffer, at, end);
+    next = PastLineEndBySearch(buffer, at, end);
     if (next == 0) {
       return false;
     }
