@@ -18,6 +18,15 @@
 
 namespace {
 
+// The shape with the first number in the second's place too: when only the first number is in
+// front of the refill, it is converted twice.
+linestep::PairShape FirstNumberTwice(linestep::PairShape shape) {
+  shape.end2 = shape.end1;
+  shape.length2 = shape.length1;
+  shape.negative2 = shape.negative1;
+  return shape;
+}
+
 // The step of the line that the refill at the end of the `left` bytes from `line` comes in, when
 // those bytes are the start of a plain line; the numbers wholly in front of the refill go to
 // `first` and `second`, and `tokenStart` is where the split number starts. fromFirst otherwise,
@@ -37,10 +46,7 @@ PairLineStep SplitStep(const std::uint8_t* line, std::int32_t left, std::int32_t
   if (shape.end2 == left) {
     step = PairLineStep::inSecond;  // its digits, its sign, or nothing after the separator
     tokenStart = shape.start2;
-    // Only the first number is in front of the refill: it is converted twice.
-    shape.end2 = shape.end1;
-    shape.length2 = shape.length1;
-    shape.negative2 = shape.negative1;
+    shape = FirstNumberTwice(shape);
   } else if (line[shape.end2] == '\r' && shape.end2 + 1 == left) {
     step = PairLineStep::inLineEnd;
     tokenStart = left;
@@ -59,13 +65,9 @@ PairLineStep SplitStep(const std::uint8_t* line, std::int32_t left, std::int32_t
 // refill in the second number, both for one behind them.
 void NumbersBeforeRefill(const std::uint8_t* line, PairLineStep step, std::int32_t& first,
                          std::int32_t& second) {
-  linestep::PairShape shape = linestep::ShapeOf(line, linestep::NonDigitsFrom(line));
-  if (step == PairLineStep::inSecond) {
-    shape.end2 = shape.end1;
-    shape.length2 = shape.length1;
-    shape.negative2 = shape.negative1;
-  }
-  linestep::PairValues(line, shape, first, second);  // in range: SplitStep has seen to that
+  const linestep::PairShape shape = linestep::ShapeOf(line, linestep::NonDigitsFrom(line));
+  linestep::PairValues(line, step == PairLineStep::inSecond ? FirstNumberTwice(shape) : shape,
+                       first, second);  // in range: SplitStep has seen to that
 }
 
 }  // namespace
@@ -81,41 +83,39 @@ PairLineStep ReadIntegerPairLineAtEdge(TextFile& file, std::int32_t& first, std:
   std::uint8_t* buffer = BufferBytes(file);
   const std::int32_t pos = file.bufferPos;
   const std::int32_t end = file.bufferEnd;
-  const std::int32_t left = end - pos;
-  std::int32_t next;
-  if (left <= longestSplitStart) {
-    std::int32_t tokenStart = 0;
-    const PairLineStep step = SplitStep(buffer + pos, left, tokenStart, first, second);
-    if (step != PairLineStep::fromFirst) {
-      // The last bytes of the buffer-full, the line's among them, go in front of the buffer;
-      // through a copy on the stack, since the two places overlap when the buffer-full is short.
-      std::uint8_t last[longestSplitStart + 1];
-      std::memcpy(last, buffer + end - sizeof last, sizeof last);
-      std::memcpy(buffer - sizeof last, last, sizeof last);
-      file.bufferPos = end;  // every byte in front of the refill is taken
-      file.inOutHandler(file);
-      const std::uint8_t* line = buffer - left;
-      split = {line + tokenStart, left - tokenStart};
-      next = linestep::PlainPairLine(line, first, second);
-      if (next != 0) {
-        file.bufferPos = next - left;
-        return PairLineStep::done;
-      }
-      // A line end right at the refill gives 0 here too; the rules then take that CR's line end.
-      if (fast::PastNumberPairLine(buffer, -left, file.bufferEnd, first, second, next) &&
-          next > 0) {
-        file.bufferPos = next;
-        return PairLineStep::done;
-      }
-      if (step != PairLineStep::inFirst) {
-        NumbersBeforeRefill(line, step, first, second);
-      }
-      return step;
+  const std::int32_t left = end - pos;  // at most longestSplitStart
+  std::int32_t tokenStart = 0;
+  const PairLineStep step = SplitStep(buffer + pos, left, tokenStart, first, second);
+  if (step == PairLineStep::fromFirst) {
+    // No plain line that the refill splits: a whole line of another shape, or the rules.
+    std::int32_t next;
+    if (fast::PastNumberPairLine(buffer, pos, end, first, second, next)) {
+      file.bufferPos = next;
+      return PairLineStep::done;
     }
+    return PairLineStep::fromFirst;
   }
-  if (fast::PastNumberPairLine(buffer, pos, end, first, second, next)) {
+  // The last bytes of the buffer-full, the line's among them, go in front of the buffer;
+  // through a copy on the stack, since the two places overlap when the buffer-full is short.
+  std::uint8_t last[longestSplitStart + 1];
+  std::memcpy(last, buffer + end - sizeof last, sizeof last);
+  std::memcpy(buffer - sizeof last, last, sizeof last);
+  file.bufferPos = end;  // every byte in front of the refill is taken
+  file.inOutHandler(file);
+  const std::uint8_t* line = buffer - left;
+  split = {line + tokenStart, left - tokenStart};
+  std::int32_t next = linestep::PlainPairLine(line, first, second);
+  if (next != 0) {
+    file.bufferPos = next - left;
+    return PairLineStep::done;
+  }
+  // A line end right at the refill gives 0 here too; the rules then take that CR's line end.
+  if (fast::PastNumberPairLine(buffer, -left, file.bufferEnd, first, second, next) && next > 0) {
     file.bufferPos = next;
     return PairLineStep::done;
   }
-  return PairLineStep::fromFirst;
+  if (step != PairLineStep::inFirst) {
+    NumbersBeforeRefill(line, step, first, second);
+  }
+  return step;
 }

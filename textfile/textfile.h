@@ -168,7 +168,8 @@ inline constexpr std::int32_t longestSplitStart = 47;
 // past its line end, with the numbers in `first` and `second`; 0 when the rules must read it.
 std::int32_t GeneralPairLine(const std::uint8_t* line, std::int32_t left, std::int32_t& first,
                              std::int32_t& second);
-// The line at the buffer's edge, or any line the two steps above decline; see line_step.cpp.
+// A line that starts at most longestSplitStart bytes before the buffer's end and that the plain
+// step declines: read across the refill that splits it, or by the general step; see line_step.cpp.
 PairLineStep ReadIntegerPairLineAtEdge(TextFile& file, std::int32_t& first, std::int32_t& second,
                                        SplitToken& split);
 
