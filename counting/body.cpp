@@ -20,20 +20,10 @@ struct Segment {
   std::int32_t second;
 };
 
-// One segment line: the first endpoint, the second endpoint (the next number, wherever it
-// stands), and the rest of the line skipped. A step of the body, so that a failure is reported
-// in the body's frame. The line is mostly read in one step; otherwise the steps are taken one
-// by one, from the one that the line step leaves for them, each with its check. `ready`: the
-// record is ready for the line step.
-[[gnu::always_inline]] inline Segment ReadSegment(bool ready) {
-  Segment segment;
-  SplitToken split;
-  const PairLineStep step =
-      ready ? ReadIntegerPairLineWhenReady(inputFile, segment.first, segment.second, split)
-            : PairLineStep::fromFirst;
-  if (step == PairLineStep::done) {
-    return segment;  // nothing on the line could fail
-  }
+// The steps of a segment line that a line step left (see PairLineStep), taken one by one, each
+// with its check: a step of the body, so that a failure is reported in the body's frame.
+[[gnu::always_inline]] inline void FinishSegment(PairLineStep step, const SplitToken& split,
+                                                 Segment& segment) {
   if (step <= PairLineStep::inFirst) {
     if (step == PairLineStep::inFirst) {
       ReadIntegerAfterRefill(inputFile, split, segment.first);
@@ -58,15 +48,31 @@ struct Segment {
     ReadLineEnd(inputFile);
   }
   CheckIo();  // check: segment line end
+}
+
+// One segment line: the first endpoint, the second endpoint (the next number, wherever it
+// stands), and the rest of the line skipped. The line is mostly read in one step; otherwise the
+// steps are taken one by one, from the one that the line step leaves for them. `ready`: the
+// record is ready for the line step.
+[[gnu::always_inline]] inline Segment ReadSegment(bool ready) {
+  Segment segment;
+  SplitToken split;
+  const PairLineStep step =
+      ready ? ReadIntegerPairLineWhenReady(inputFile, segment.first, segment.second, split)
+            : PairLineStep::fromFirst;
+  if (step != PairLineStep::done) {
+    FinishSegment(step, split, segment);
+  }
   return segment;
 }
 
 // First and second endpoints strictly in the same order, and the reference segment's first
 // endpoint below the other's second. Not symmetric.
 [[gnu::always_inline]] inline bool PairTest(Segment reference, Segment other) {
-  const bool sameOrder = (reference.first < other.first && reference.second < other.second) ||
-                         (reference.first > other.first && reference.second > other.second);
-  return sameOrder && reference.first < other.second;
+  // Without branches: the data gives no order that a branch could predict.
+  const bool sameOrder = ((reference.first < other.first) & (reference.second < other.second)) |
+                         ((reference.first > other.first) & (reference.second > other.second));
+  return sameOrder & (reference.first < other.second);
 }
 
 }  // namespace
@@ -103,11 +109,25 @@ void ProgramBody() {
     // record stays ready for the line steps from here to the re-open.
     const bool ready = ReadyForLineSteps(inputFile);
     const Segment reference = ReadSegment(ready);
-    for (std::int64_t otherIndex = passNumber + 1; otherIndex <= segmentCount; ++otherIndex) {
-      const Segment other = ReadSegment(ready);
-      if (PairTest(reference, other)) {
-        ++matchCount;
+    const auto count = [&matchCount, reference](std::int32_t first, std::int32_t second) {
+      matchCount += PairTest(reference, Segment{first, second}) ? 1 : 0;
+    };
+    // The other segments of the pass: as many as the line steps read one after the other, then
+    // the one they leave, step by step, and so on to the last line.
+    std::int64_t othersLeft = segmentCount - passNumber;
+    while (othersLeft > 0) {
+      Segment other;
+      SplitToken split;
+      PairLineStep step = PairLineStep::fromFirst;
+      if (ready) {
+        step = ReadIntegerPairLines(inputFile, othersLeft, other.first, other.second, split, count);
+        if (step == PairLineStep::done) {
+          break;
+        }
       }
+      FinishSegment(step, split, other);
+      count(other.first, other.second);
+      --othersLeft;
     }
     ++referenceLine;
     ResetText(inputFile);

@@ -35,7 +35,7 @@ linestep::PairShape FirstNumberTwice(linestep::PairShape shape) {
 PairLineStep SplitStep(const std::uint8_t* line, std::int32_t left, std::int32_t& tokenStart,
                        std::int32_t& first, std::int32_t& second) {
   linestep::PairShape shape = linestep::ShapeOf(line, linestep::NonDigitsFrom(line));
-  if (shape.end1 == left) {
+  if (shape.end1 == static_cast<std::uint32_t>(left)) {
     tokenStart = 0;  // the first number, its sign, or nothing but the refill
     return PairLineStep::inFirst;
   }
@@ -43,11 +43,11 @@ PairLineStep SplitStep(const std::uint8_t* line, std::int32_t left, std::int32_t
     return PairLineStep::fromFirst;
   }
   PairLineStep step;
-  if (shape.end2 == left) {
+  if (shape.end2 == static_cast<std::uint32_t>(left)) {
     step = PairLineStep::inSecond;  // its digits, its sign, or nothing after the separator
     tokenStart = shape.start2;
     shape = FirstNumberTwice(shape);
-  } else if (line[shape.end2] == '\r' && shape.end2 + 1 == left) {
+  } else if (line[shape.end2] == '\r' && shape.end2 + 1 == static_cast<std::uint32_t>(left)) {
     step = PairLineStep::inLineEnd;
     tokenStart = left;
   } else {
@@ -78,6 +78,22 @@ std::int32_t GeneralPairLine(const std::uint8_t* line, std::int32_t left, std::i
   return fast::PastNumberPairLine(line, 0, left, first, second, next) ? next : 0;
 }
 
+PairLineResult ReadIntegerPairLineOther(TextFile& file, SplitToken& split) {
+  PairLineResult result{PairLineStep::fromFirst, 0, 0};
+  const std::int32_t pos = file.bufferPos;
+  if (file.bufferEnd - pos > longestSplitStart) {
+    const std::int32_t after =
+        GeneralPairLine(BufferBytes(file) + pos, file.bufferEnd - pos, result.first, result.second);
+    if (after != 0) {
+      file.bufferPos = pos + after;
+      result.step = PairLineStep::done;
+    }
+    return result;
+  }
+  result.step = ReadIntegerPairLineAtEdge(file, result.first, result.second, split);
+  return result;
+}
+
 PairLineStep ReadIntegerPairLineAtEdge(TextFile& file, std::int32_t& first, std::int32_t& second,
                                        SplitToken& split) {
   std::uint8_t* buffer = BufferBytes(file);
@@ -104,7 +120,7 @@ PairLineStep ReadIntegerPairLineAtEdge(TextFile& file, std::int32_t& first, std:
   file.inOutHandler(file);
   const std::uint8_t* line = buffer - left;
   split = {line + tokenStart, left - tokenStart};
-  std::int32_t next = linestep::PlainPairLine(line, first, second);
+  std::int32_t next = static_cast<std::int32_t>(linestep::PlainPairLine(line, first, second));
   if (next != 0) {
     file.bufferPos = next - left;
     return PairLineStep::done;

@@ -28,27 +28,28 @@ inline constexpr std::array<bool, 256> separatorBytes = [] {
 // 32 classified bytes are all set, so each run of digits ends at the 32nd byte at the latest;
 // its end byte is then read itself, so that a run that goes on behind is never taken.
 struct PairShape {
-  std::int32_t end1;     // the byte behind the first number's digits
-  std::int32_t start2;   // the first byte of the second number (its sign, if any)
-  std::int32_t end2;     // the byte behind the second number's digits
-  std::int32_t length1;  // digits of each number, without the sign
-  std::int32_t length2;
+  std::uint32_t end1;     // the byte behind the first number's digits
+  std::uint32_t start2;   // the first byte of the second number (its sign, if any)
+  std::uint32_t end2;     // the byte behind the second number's digits
+  std::uint32_t length1;  // digits of each number, without the sign
+  std::uint32_t length2;
   std::uint32_t negative1;  // 1 for a leading "-", else 0
   std::uint32_t negative2;
 };
 
 // A leading "-" is folded into the mask of non-digits: its bit, set since a "-" is no digit, is
 // flipped off, so the run of digits is found as if the sign were one, and the sign's 1 is taken
-// off the run's length.
+// off the run's length. Offsets are unsigned, so that they index the line as they are.
 [[gnu::always_inline]] inline PairShape ShapeOf(const std::uint8_t* line, std::uint64_t nonDigits) {
   PairShape shape;
   shape.negative1 = line[0] == '-' ? 1 : 0;
-  shape.end1 = __builtin_ctzll(nonDigits ^ shape.negative1);
-  shape.length1 = shape.end1 - static_cast<std::int32_t>(shape.negative1);
+  shape.end1 = static_cast<std::uint32_t>(__builtin_ctzll(nonDigits ^ shape.negative1));
+  shape.length1 = shape.end1 - shape.negative1;
   shape.start2 = shape.end1 + 1;
   shape.negative2 = line[shape.start2] == '-' ? 1 : 0;
-  shape.end2 = shape.start2 + __builtin_ctzll((nonDigits >> shape.start2) ^ shape.negative2);
-  shape.length2 = shape.end2 - shape.start2 - static_cast<std::int32_t>(shape.negative2);
+  shape.end2 = shape.start2 + static_cast<std::uint32_t>(
+                                  __builtin_ctzll((nonDigits >> shape.start2) ^ shape.negative2));
+  shape.length2 = shape.end2 - shape.start2 - shape.negative2;
   return shape;
 }
 
@@ -63,14 +64,23 @@ struct PairShape {
 // Both lengths 1 to 16 in one unsigned comparison: a length of 0 becomes the largest value, and
 // the "or" of two numbers below 16 is below 16 exactly when both are.
 [[gnu::always_inline]] inline bool LengthsFit(const PairShape& shape) {
-  return (static_cast<std::uint32_t>(shape.length1 - 1) |
-          static_cast<std::uint32_t>(shape.length2 - 1)) < 16;
+  return ((shape.length1 - 1) | (shape.length2 - 1)) < 16;
 }
 
-// The values of the two numbers, when both are in -2147483648 to 2147483647. The sign is applied
-// without a branch: with n the sign's 1 or 0, (m ^ -n) + n is -m or m.
+// The values of the two numbers, when both are in -2147483648 to 2147483647. Two numbers of at
+// most eight digits each (the common case) are converted together in one register, their signs
+// folded into the conversion's weights. Longer ones take the conversion of up to 16 digits, and
+// the sign is applied without a branch: with n the sign's 1 or 0, (m ^ -n) + n is -m or m.
 [[gnu::always_inline]] inline bool PairValues(const std::uint8_t* line, const PairShape& shape,
                                               std::int32_t& first, std::int32_t& second) {
+  if (((shape.length1 - 1) | (shape.length2 - 1)) < 8) {
+    const std::uint64_t both =
+        byteclass::TwoShortDigitRunValues(line + shape.end1, shape.length1, line + shape.end2,
+                                          shape.length2, shape.negative1, shape.negative2);
+    first = static_cast<std::int32_t>(static_cast<std::uint32_t>(both));
+    second = static_cast<std::int32_t>(static_cast<std::uint32_t>(both >> 32));
+    return true;
+  }
   std::uint64_t values[2];
   byteclass::TwoDigitRunValues(line + shape.end1, shape.length1, line + shape.end2, shape.length2,
                                values);
@@ -91,14 +101,14 @@ struct PairShape {
 // The line from `line` on in the plain shape: the offset just past its line end, with the
 // numbers in `first` and `second`; 0, with the targets untouched, for any other line. Needs 16
 // readable bytes in front of `line` and 36 from it on.
-[[gnu::always_inline]] inline std::int32_t PlainPairLine(const std::uint8_t* line,
-                                                         std::int32_t& first,
-                                                         std::int32_t& second) {
+[[gnu::always_inline]] inline std::uint32_t PlainPairLine(const std::uint8_t* line,
+                                                          std::int32_t& first,
+                                                          std::int32_t& second) {
   const PairShape shape = ShapeOf(line, NonDigitsFrom(line));
   if (!separatorBytes[line[shape.end1]] || !LengthsFit(shape)) {
     return 0;
   }
-  std::int32_t next;
+  std::uint32_t next;
   if (line[shape.end2] == '\n') {
     next = shape.end2 + 1;
   } else if (line[shape.end2] == '\r' && line[shape.end2 + 1] == '\n') {

@@ -173,6 +173,24 @@ std::int32_t GeneralPairLine(const std::uint8_t* line, std::int32_t left, std::i
 PairLineStep ReadIntegerPairLineAtEdge(TextFile& file, std::int32_t& first, std::int32_t& second,
                                        SplitToken& split);
 
+// What a line step that the plain one declined leaves: which steps of the line are still to be
+// taken, and the numbers read.
+struct PairLineResult {
+  PairLineStep step;
+  std::int32_t first;
+  std::int32_t second;
+};
+
+// Whether a line step has read numbers into the targets: all of the line, or the numbers in front
+// of a refill in the second number or after them. The other steps leave the targets as they were.
+inline bool NumbersRead(PairLineStep step) {
+  return step == PairLineStep::done || step > PairLineStep::inFirst;
+}
+
+// The line at bufferPos that the plain step declined: by the general step when the line lies well
+// within the buffer, otherwise across the refill that splits it; see line_step.cpp.
+PairLineResult ReadIntegerPairLineOther(TextFile& file, SplitToken& split);
+
 // ReadInteger, ReadEnd, ReadInteger and ReadLineEnd on a line of two numbers, in one step where
 // it can: a whole line in the buffer, or the line a refill splits, read across the refill that
 // the rules make in it. The targets get the numbers read, and the result says which of the four
@@ -184,21 +202,17 @@ PairLineStep ReadIntegerPairLineAtEdge(TextFile& file, std::int32_t& first, std:
                                                                         std::int32_t& second,
                                                                         SplitToken& split) {
   const std::int32_t pos = file.bufferPos;
-  const std::int32_t next = linestep::PlainPairLine(BufferBytes(file) + pos, first, second);
+  const std::uint32_t next = linestep::PlainPairLine(BufferBytes(file) + pos, first, second);
   if (next != 0) {
-    file.bufferPos = pos + next;
+    file.bufferPos = pos + static_cast<std::int32_t>(next);
     return PairLineStep::done;
   }
-  if (file.bufferEnd - pos > longestSplitStart) {
-    const std::int32_t after =
-        GeneralPairLine(BufferBytes(file) + pos, file.bufferEnd - pos, first, second);
-    if (after != 0) {
-      file.bufferPos = pos + after;
-      return PairLineStep::done;
-    }
-    return PairLineStep::fromFirst;
+  const PairLineResult other = ReadIntegerPairLineOther(file, split);
+  if (NumbersRead(other.step)) {
+    first = other.first;
+    second = other.second;
   }
-  return ReadIntegerPairLineAtEdge(file, first, second, split);
+  return other.step;
 }
 
 [[gnu::always_inline]] inline PairLineStep ReadIntegerPairLine(TextFile& file, std::int32_t& first,
@@ -208,6 +222,45 @@ PairLineStep ReadIntegerPairLineAtEdge(TextFile& file, std::int32_t& first, std:
     return PairLineStep::fromFirst;
   }
   return ReadIntegerPairLineWhenReady(file, first, second, split);
+}
+
+// Up to `left` lines of two numbers read one after the other, each as ReadIntegerPairLineWhenReady
+// reads it, in a loop that keeps the position in a register: `visit(first, second)` gets each
+// line that is read whole, and `left` counts them down. done when `left` is 0; otherwise the
+// step that the line at bufferPos goes on from, its numbers read so far in `first` and
+// `second`, and that line is neither visited nor counted. For a record that ReadyForLineSteps
+// finds ready.
+template <typename Visit>
+[[gnu::always_inline]] inline PairLineStep ReadIntegerPairLines(TextFile& file, std::int64_t& left,
+                                                                std::int32_t& first,
+                                                                std::int32_t& second,
+                                                                SplitToken& split, Visit visit) {
+  std::uint8_t* const buffer = BufferBytes(file);
+  const std::uint8_t* line = buffer + file.bufferPos;
+  for (; left > 0; --left) {
+    std::int32_t a;
+    std::int32_t b;
+    const std::uint32_t next = linestep::PlainPairLine(line, a, b);
+    if (next != 0) {
+      line += next;
+    } else {
+      file.bufferPos = static_cast<std::int32_t>(line - buffer);
+      const PairLineResult other = ReadIntegerPairLineOther(file, split);
+      if (other.step != PairLineStep::done) {
+        if (NumbersRead(other.step)) {
+          first = other.first;
+          second = other.second;
+        }
+        return other.step;
+      }
+      a = other.first;
+      b = other.second;
+      line = buffer + file.bufferPos;
+    }
+    visit(a, b);
+  }
+  file.bufferPos = static_cast<std::int32_t>(line - buffer);
+  return PairLineStep::done;
 }
 
 // The rest of a ReadInteger whose number (or the blanks in front of it) a refill split: the bytes

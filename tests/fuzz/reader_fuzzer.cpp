@@ -5,10 +5,11 @@
 // is opened again, the target is 0 whenever 106 is left, and the end of the file and a 26 never
 // leave a failure (only 106 can be left here).
 //
-// Besides the single operations, the two steps the program's body takes on segment lines: a
-// line of two numbers (the line-at-once step, across the refill that splits a line too, then
-// the steps it leaves, one by one) and a skip of 1 to 16 lines (the line skip of all but one,
-// then a line end, as often as needed), each stopping where the body's check would stop.
+// Besides the single operations, the steps the program's body takes on segment lines: a line of
+// two numbers (the line-at-once step, across the refill that splits a line too, then the steps
+// it leaves, one by one), a run of 1 to 16 such lines as the body reads a pass's other segments,
+// and a skip of 1 to 16 lines (the line skip of all but one, then a line end, as often as
+// needed), each stopping where the body's check would stop.
 //
 // Input: one byte giving the number of operations (up to 63, in its low six bits; its next bit
 // makes the reads short ones), one byte per operation, then the file's contents.
@@ -100,9 +101,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pendingIoResult = 0;  // what the check after an operation does before the next one
         model.pending = 0;
         break;
-      case 8:
-      case 9:
       case 10: {
+        // 1 to 16 lines as the body reads the other segments of a pass.
+        const std::int64_t count = 1 + (script[i] >> 4);
+        segment::Lines lines;
+        const int failed = segment::ReadLines(file, count, lines);
+        int modelFailed = 0;
+        segment::Lines modelLines;
+        for (std::int64_t line = 0; line < count && modelFailed == 0; ++line) {
+          const std::int32_t modelFirst = model.ReadInteger();
+          if (model.pending != 0) {
+            modelFailed = 1;
+            break;
+          }
+          const std::int32_t modelSecond = model.ReadInteger();
+          if (model.pending != 0) {
+            modelFailed = 3;
+            break;
+          }
+          model.ReadLineEnd();
+          modelLines.emplace_back(modelFirst, modelSecond);
+        }
+        FUZZ_CHECK(failed == modelFailed);
+        FUZZ_CHECK(lines == modelLines);
+        break;
+      }
+      case 8:
+      case 9: {
         std::int32_t first = -1;
         std::int32_t second = -1;
         PairLineStep taken;

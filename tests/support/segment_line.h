@@ -4,21 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "textfile/textfile.h"
 
 namespace segment {
 
-// The line step, then the steps it leaves, one by one; stops, as the body's check would, at the
-// first step that leaves a number pending. Returns that step's number (1 first number, 2 read
-// end, 3 second number, 4 line end), or 0. `taken` gets what the line step left.
-inline int ReadLine(TextFile& file, std::int32_t& first, std::int32_t& second,
-                    PairLineStep* taken = nullptr) {
-  SplitToken split{};
-  const PairLineStep step = ReadIntegerPairLine(file, first, second, split);
-  if (taken != nullptr) {
-    *taken = step;
-  }
+// The steps a line step left, one by one; stops, as the body's check would, at the first step
+// that leaves a number pending. Returns that step's number (1 first number, 2 read end, 3 second
+// number, 4 line end), or 0.
+inline int FinishLine(TextFile& file, PairLineStep step, const SplitToken& split,
+                      std::int32_t& first, std::int32_t& second) {
   if (step == PairLineStep::done) {
     return 0;
   }
@@ -54,6 +51,48 @@ inline int ReadLine(TextFile& file, std::int32_t& first, std::int32_t& second,
   return pendingIoResult != 0 ? 4 : 0;
 }
 
+// The line step, then the steps it leaves, as FinishLine takes them. `taken` gets what the line
+// step left.
+inline int ReadLine(TextFile& file, std::int32_t& first, std::int32_t& second,
+                    PairLineStep* taken = nullptr) {
+  SplitToken split{};
+  const PairLineStep step = ReadIntegerPairLine(file, first, second, split);
+  if (taken != nullptr) {
+    *taken = step;
+  }
+  return FinishLine(file, step, split, first, second);
+}
+
+using Lines = std::vector<std::pair<std::int32_t, std::int32_t>>;
+
+// `count` segment lines read as the body reads the other segments of a pass: as many as the line
+// steps read one after the other, then the one they leave, step by step, and so on. Each line
+// read whole goes to `lines`; returns the number of the step that failed, as ReadLine does, or 0.
+inline int ReadLines(TextFile& file, std::int64_t count, Lines& lines) {
+  const bool ready = ReadyForLineSteps(file);
+  while (count > 0) {
+    std::int32_t first = -1;
+    std::int32_t second = -1;
+    SplitToken split{};
+    PairLineStep step = PairLineStep::fromFirst;
+    if (ready) {
+      step = ReadIntegerPairLines(
+          file, count, first, second, split,
+          [&lines](std::int32_t a, std::int32_t b) { lines.emplace_back(a, b); });
+      if (step == PairLineStep::done) {
+        break;
+      }
+    }
+    const int failed = FinishLine(file, step, split, first, second);
+    if (failed != 0) {
+      return failed;
+    }
+    lines.emplace_back(first, second);
+    --count;
+  }
+  return 0;
+}
+
 inline int ReadLineByRules(TextFile& file, std::int32_t& first, std::int32_t& second) {
   ReadIntegerByRules(file, first);
   if (pendingIoResult != 0) {
@@ -69,6 +108,19 @@ inline int ReadLineByRules(TextFile& file, std::int32_t& first, std::int32_t& se
   }
   ReadLineEndByRules(file);
   return pendingIoResult != 0 ? 4 : 0;
+}
+
+inline int ReadLinesByRules(TextFile& file, std::int64_t count, Lines& lines) {
+  for (; count > 0; --count) {
+    std::int32_t first = -1;
+    std::int32_t second = -1;
+    const int failed = ReadLineByRules(file, first, second);
+    if (failed != 0) {
+      return failed;
+    }
+    lines.emplace_back(first, second);
+  }
+  return 0;
 }
 
 // `lines` lines passed over as the body does: all but one by the line skip where it can, then

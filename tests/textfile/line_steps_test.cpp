@@ -19,6 +19,7 @@ struct Outcome {
   std::uint16_t pending;
   std::int32_t bufferPos;
   std::int32_t bufferEnd;
+  segment::Lines lines;  // the lines a run of segment lines read
   bool operator==(const Outcome&) const = default;
 };
 
@@ -37,8 +38,9 @@ struct Reads {
 
 class LineStepsTest : public TextFileTest {
  protected:
-  // Runs `steps` on a file of `bytes`: "L" a line end, "P" a segment line, "S" followed by a
-  // count letter ("a" 1 to "z" 26) a skip of that many lines. By the body's steps, or by the
+  // Runs `steps` on a file of `bytes`: "L" a line end, "P" a segment line, "M" followed by a
+  // count letter ("a" 1 to "z" 26) that many segment lines as the body reads the other segments
+  // of a pass, "S" and a count letter a skip of that many lines. By the body's steps, or by the
   // rules alone. Stops at the first failure, as the program does.
   std::vector<Outcome> Run(const std::string& bytes, const std::string& steps, const Reads& reads,
                            bool byRules) {
@@ -51,7 +53,7 @@ class LineStepsTest : public TextFileTest {
     }
     std::vector<Outcome> outcomes;
     for (std::size_t i = 0; i < steps.size() && pendingIoResult == 0; ++i) {
-      Outcome outcome{0, -1, -1, 0, 0, 0};
+      Outcome outcome{0, -1, -1, 0, 0, 0, {}};
       switch (steps[i]) {
         case 'L':
           byRules ? ReadLineEndByRules(file) : ReadLineEnd(file);
@@ -61,6 +63,12 @@ class LineStepsTest : public TextFileTest {
                                    ? segment::ReadLineByRules(file, outcome.first, outcome.second)
                                    : segment::ReadLine(file, outcome.first, outcome.second);
           break;
+        case 'M': {
+          const std::int64_t lines = steps[++i] - 'a' + 1;
+          outcome.failedStep = byRules ? segment::ReadLinesByRules(file, lines, outcome.lines)
+                                       : segment::ReadLines(file, lines, outcome.lines);
+          break;
+        }
         default: {
           const std::int64_t lines = steps[++i] - 'a' + 1;
           if (byRules) {
@@ -160,13 +168,17 @@ TEST_P(SplitLineTest, ALineSplitAtEachOfItsBytesReadsAsByTheRules) {
     const std::string skip = "S" + std::string(1, static_cast<char>('a' + lines - 1));
     for (const bool passedByLineEnd : {true, false}) {
       const std::string front = passedByLineEnd ? LongLine(before) : shortLines;
-      const std::string steps = (passedByLineEnd ? std::string("L") : skip) + "PPP";
-      const std::string where = std::string(passedByLineEnd ? "after a line end" : "after a skip") +
-                                ", split " + std::to_string(offset) + " bytes in";
       ASSERT_EQ(front.size(), before);
-      ExpectSameAsRules(front + line + "5 6\n-7 8\n", steps, {}, where);
-      ExpectSameAsRules(front + line.substr(0, offset), steps, {}, where + ", end of the file");
-      ExpectSameAsRules(front + line + "5 6\n", steps, {2, {}}, where + ", the refill failing");
+      // The line read alone, as the first of a pass, and within a run of lines.
+      for (const char* lineSteps : {"PPP", "Mc"}) {
+        const std::string steps = (passedByLineEnd ? std::string("L") : skip) + lineSteps;
+        const std::string where =
+            std::string(passedByLineEnd ? "after a line end" : "after a skip") + ", split " +
+            std::to_string(offset) + " bytes in, steps " + steps;
+        ExpectSameAsRules(front + line + "5 6\n-7 8\n", steps, {}, where);
+        ExpectSameAsRules(front + line.substr(0, offset), steps, {}, where + ", end of the file");
+        ExpectSameAsRules(front + line + "5 6\n", steps, {2, {}}, where + ", the refill failing");
+      }
     }
   }
 }
@@ -225,10 +237,11 @@ TEST_P(ShortReadTest, StaleLineEndsBehindAShortReadChangeNothing) {
         steps = "Sz" + std::string("S") + static_cast<char>('a' + skipped - 27);
       }
     }
-    steps += std::string(20, 'P') + "Sz";
-    ExpectSameAsRules(bytes, steps, {0, {256, limit, 256, limit}},
-                      "short read of " + std::to_string(limit) + ", " + std::to_string(skipped) +
-                          " lines skipped first");
+    for (const std::string& lineSteps : {std::string(20, 'P'), std::string("Mt")}) {
+      ExpectSameAsRules(bytes, steps + lineSteps + "Sz", {0, {256, limit, 256, limit}},
+                        "short read of " + std::to_string(limit) + ", " + std::to_string(skipped) +
+                            " lines skipped first, then " + lineSteps);
+    }
   }
 }
 
@@ -250,9 +263,11 @@ TEST_P(SkipEdgeTest, ASkipThatMeetsTheEndOrAFailedReadStopsAsTheRulesDo) {
     bytes += "1000000 " + std::to_string(line) + (line % 5 == 0 ? "\r\n" : "\n");
   }
   for (char count = 'a'; count <= 'z'; ++count) {
-    const std::string steps = std::string("SzSzSzSz") + "S" + count + "PP";
-    ExpectSameAsRules(bytes, steps, {GetParam().failingRead, {}},
-                      std::string("skip of ") + count + " after 104 lines");
+    for (const char* lineSteps : {"PP", "Mz"}) {
+      const std::string steps = std::string("SzSzSzSz") + "S" + count + lineSteps;
+      ExpectSameAsRules(bytes, steps, {GetParam().failingRead, {}},
+                        std::string("skip of ") + count + " after 104 lines, then " + lineSteps);
+    }
   }
 }
 

@@ -85,6 +85,19 @@ inline std::uint32_t LineEndBytes(Chunk chunk) {
   values[1] = DigitRunValue(last2, length2);
 }
 
+// The signed values of two runs of 1 to 8 decimal digits, each ending just in front of its
+// `last`, a "-" in front of a run counted by its `negative` (1 or 0): the first value in the low
+// 32 bits, the second in the high 32. Needs 16 readable bytes in front of each `last`.
+[[gnu::always_inline]] inline std::uint64_t TwoShortDigitRunValues(
+    const std::uint8_t* last1, std::uint32_t length1, const std::uint8_t* last2,
+    std::uint32_t length2, std::uint32_t negative1, std::uint32_t negative2) {
+  const auto signedValue = [](std::uint64_t magnitude, std::uint32_t negative) {
+    return std::uint64_t{(static_cast<std::uint32_t>(magnitude) ^ (0u - negative)) + negative};
+  };
+  return signedValue(DigitRunValue(last1, static_cast<std::int32_t>(length1)), negative1) |
+         signedValue(DigitRunValue(last2, static_cast<std::int32_t>(length2)), negative2) << 32;
+}
+
 // The line ends of `count` (0 to 256) bytes from `bytes` on, as a line skip sees them: how many
 // are LF, and whether one is a 26 or a CR with no LF right behind it (the byte behind the last
 // of them is looked at too, and 16 bytes behind that must be readable). One pass of 16-byte

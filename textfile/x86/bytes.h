@@ -94,6 +94,47 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(values), whole);
 }
 
+// The weights that join each number's two groups of four digits, its sign folded in: 10000 and 1
+// for a number without a "-", -10000 and -1 for one with it; the row is the first number's sign
+// plus twice the second's.
+alignas(16) inline constexpr std::int16_t signedGroupWeights[4][8] = {
+    {10000, 1, 10000, 1, 10000, 1, 10000, 1},
+    {-10000, -1, 10000, 1, -10000, -1, 10000, 1},
+    {10000, 1, -10000, -1, 10000, 1, -10000, -1},
+    {-10000, -1, -10000, -1, -10000, -1, -10000, -1}};
+
+// The signed values of two runs of 1 to 8 decimal digits, each ending just in front of its
+// `last`, a "-" in front of a run counted by its `negative` (1 or 0): the first value in the low
+// 32 bits, the second in the high 32. Both runs go into one register, eight bytes each, so that
+// each step below takes both at once: the pairs, the groups of four, and last the two groups of
+// each number with its signed weights. Needs 8 readable bytes in front of each `last`.
+[[gnu::always_inline]] inline std::uint64_t TwoShortDigitRunValues(
+    const std::uint8_t* last1, std::uint32_t length1, const std::uint8_t* last2,
+    std::uint32_t length2, std::uint32_t negative1, std::uint32_t negative2) {
+  const auto eightBytes = [](const std::uint8_t* bytes) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
+  };
+  const __m128i bytes = _mm_unpacklo_epi64(eightBytes(last1 - 8), eightBytes(last2 - 8));
+  // The last eight of the mask's 16 bytes from `length` on keep the last `length` bytes of eight.
+  const __m128i keep = _mm_unpacklo_epi64(eightBytes(lastBytesMask + 8 + length1),
+                                          eightBytes(lastBytesMask + 8 + length2));
+  const __m128i digits = _mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')), keep);
+  __m128i factor = _mm_set1_epi16(2561);  // as in TwoDigitRunValues
+  asm("" : "+x"(factor));
+  const __m128i pairs = _mm_srli_epi16(_mm_mullo_epi16(digits, factor), 8);
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
+  const __m128i weights = _mm_load_si128(
+      reinterpret_cast<const __m128i*>(signedGroupWeights[negative1 + 2 * negative2]));
+  const __m128i values = _mm_madd_epi16(_mm_packs_epi32(fours, fours), weights);
+#if defined(__x86_64__)
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(values));
+#else
+  std::uint64_t both;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&both), values);
+  return both;
+#endif
+}
+
 // The line ends of `count` (0 to 256) bytes from `bytes` on, as a line skip sees them: how many
 // are LF, and whether one is a 26 or a CR with no LF right behind it (the byte behind the last
 // of them is looked at too, and 16 bytes behind that must be readable). One pass of 16-byte
