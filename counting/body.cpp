@@ -75,6 +75,16 @@ struct Segment {
   return sameOrder & (reference.first < other.second);
 }
 
+// How many of four segments pass the test against the reference segment.
+[[gnu::always_inline]] inline std::uint32_t PairTestFour(Segment reference,
+                                                         const Segment (&others)[4]) {
+  std::uint32_t passed = 0;
+  for (const Segment& other : others) {
+    passed += PairTest(reference, other) ? 1 : 0;
+  }
+  return passed;
+}
+
 }  // namespace
 
 void ProgramBody() {
@@ -109,8 +119,16 @@ void ProgramBody() {
     // record stays ready for the line steps from here to the re-open.
     const bool ready = ReadyForLineSteps(inputFile);
     const Segment reference = ReadSegment(ready);
-    const auto count = [&matchCount, reference](std::int32_t first, std::int32_t second) {
-      matchCount += PairTest(reference, Segment{first, second}) ? 1 : 0;
+    // The segments are tested four at a time, which the compiler does in one step for all four;
+    // the last ones of the pass, fewer than four, are tested when the pass ends.
+    Segment waiting[4];
+    std::uint32_t waitingCount = 0;
+    const auto count = [&](std::int32_t first, std::int32_t second) {
+      waiting[waitingCount] = Segment{first, second};
+      if (++waitingCount == 4) {
+        matchCount += PairTestFour(reference, waiting);
+        waitingCount = 0;
+      }
     };
     // The other segments of the pass: as many as the line steps read one after the other, then
     // the one they leave, step by step, and so on to the last line.
@@ -128,6 +146,9 @@ void ProgramBody() {
       FinishSegment(step, split, other);
       count(other.first, other.second);
       --othersLeft;
+    }
+    for (std::uint32_t i = 0; i < waitingCount; ++i) {
+      matchCount += PairTest(reference, waiting[i]) ? 1 : 0;
     }
     ++referenceLine;
     ResetText(inputFile);
