@@ -123,8 +123,8 @@ void ProgramBody() {
     // the last ones of the pass, fewer than four, are tested when the pass ends.
     Segment waiting[4];
     std::uint32_t waitingCount = 0;
-    const auto count = [&](std::int32_t first, std::int32_t second) {
-      waiting[waitingCount] = Segment{first, second};
+    const auto count = [&](std::uint64_t pair) {
+      waiting[waitingCount] = Segment{linestep::FirstOfPair(pair), linestep::SecondOfPair(pair)};
       if (++waitingCount == 4) {
         matchCount += PairTestFour(reference, waiting);
         waitingCount = 0;
@@ -144,7 +144,7 @@ void ProgramBody() {
         }
       }
       FinishSegment(step, split, other);
-      count(other.first, other.second);
+      count(linestep::PairOf(other.first, other.second));
       --othersLeft;
     }
     for (std::uint32_t i = 0; i < waitingCount; ++i) {

@@ -69,41 +69,47 @@ struct PairShape {
 
 // The values of the two numbers, when both are in -2147483648 to 2147483647. Two numbers of at
 // most eight digits each (the common case) are converted together in one register, their signs
-// folded into the conversion's weights. Longer ones take the conversion of up to 16 digits, and
-// the sign is applied without a branch: with n the sign's 1 or 0, (m ^ -n) + n is -m or m.
-[[gnu::always_inline]] inline bool PairValues(const std::uint8_t* line, const PairShape& shape,
-                                              std::int32_t& first, std::int32_t& second) {
+// folded into the conversion's weights; longer ones take the conversion of up to 16 digits.
+[[gnu::always_inline]] inline bool PairWordValues(const std::uint8_t* line, const PairShape& shape,
+                                                  std::uint64_t& pair) {
   if (((shape.length1 - 1) | (shape.length2 - 1)) < 8) {
-    const std::uint64_t both =
-        byteclass::TwoShortDigitRunValues(line + shape.end1, shape.length1, line + shape.end2,
-                                          shape.length2, shape.negative1, shape.negative2);
-    first = static_cast<std::int32_t>(static_cast<std::uint32_t>(both));
-    second = static_cast<std::int32_t>(static_cast<std::uint32_t>(both >> 32));
+    pair = byteclass::TwoShortDigitRunValues(line + shape.end1, shape.length1, line + shape.end2,
+                                             shape.length2, shape.negative1, shape.negative2);
     return true;
   }
-  std::uint64_t values[2];
-  byteclass::TwoDigitRunValues(line + shape.end1, shape.length1, line + shape.end2, shape.length2,
-                               values);
-  // Numbers of up to nine digits are always in range; only longer ones are compared.
-  if (std::max(shape.length1, shape.length2) > 9 &&
-      (values[0] > 2147483647u + shape.negative1 || values[1] > 2147483647u + shape.negative2)) {
+  return byteclass::TwoLongDigitRunValues(line + shape.end1, shape.length1, line + shape.end2,
+                                          shape.length2, shape.negative1, shape.negative2, pair);
+}
+
+// Two numbers as one word, as PairWordValues gives them: the first in the low 32 bits.
+inline std::int32_t FirstOfPair(std::uint64_t pair) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(pair));
+}
+inline std::int32_t SecondOfPair(std::uint64_t pair) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(pair >> 32));
+}
+inline std::uint64_t PairOf(std::int32_t first, std::int32_t second) {
+  return std::uint64_t{static_cast<std::uint32_t>(first)} |
+         std::uint64_t{static_cast<std::uint32_t>(second)} << 32;
+}
+
+[[gnu::always_inline]] inline bool PairValues(const std::uint8_t* line, const PairShape& shape,
+                                              std::int32_t& first, std::int32_t& second) {
+  std::uint64_t pair;
+  if (!PairWordValues(line, shape, pair)) {
     return false;
   }
-  const auto signed32 = [](std::uint64_t magnitude, std::uint32_t negative) {
-    return static_cast<std::int32_t>((static_cast<std::uint32_t>(magnitude) ^ (0u - negative)) +
-                                     negative);
-  };
-  first = signed32(values[0], shape.negative1);
-  second = signed32(values[1], shape.negative2);
+  first = FirstOfPair(pair);
+  second = SecondOfPair(pair);
   return true;
 }
 
 // The line from `line` on in the plain shape: the offset just past its line end, with the
-// numbers in `first` and `second`; 0, with the targets untouched, for any other line. Needs 16
+// numbers in `pair` (or in `first` and `second`); 0, with the targets untouched, for any other
+// line. Needs 16
 // readable bytes in front of `line` and 36 from it on.
 [[gnu::always_inline]] inline std::uint32_t PlainPairLine(const std::uint8_t* line,
-                                                          std::int32_t& first,
-                                                          std::int32_t& second) {
+                                                          std::uint64_t& pair) {
   const PairShape shape = ShapeOf(line, NonDigitsFrom(line));
   if (!separatorBytes[line[shape.end1]] || !LengthsFit(shape)) {
     return 0;
@@ -116,7 +122,19 @@ struct PairShape {
   } else {
     return 0;
   }
-  return PairValues(line, shape, first, second) ? next : 0;
+  return PairWordValues(line, shape, pair) ? next : 0;
+}
+
+[[gnu::always_inline]] inline std::uint32_t PlainPairLine(const std::uint8_t* line,
+                                                          std::int32_t& first,
+                                                          std::int32_t& second) {
+  std::uint64_t pair;
+  const std::uint32_t next = PlainPairLine(line, pair);
+  if (next != 0) {
+    first = FirstOfPair(pair);
+    second = SecondOfPair(pair);
+  }
+  return next;
 }
 
 }  // namespace linestep

@@ -225,11 +225,11 @@ PairLineResult ReadIntegerPairLineOther(TextFile& file, SplitToken& split);
 }
 
 // Up to `left` lines of two numbers read one after the other, each as ReadIntegerPairLineWhenReady
-// reads it, in a loop that keeps the position in a register: `visit(first, second)` gets each
-// line that is read whole, and `left` counts them down. done when `left` is 0; otherwise the
-// step that the line at bufferPos goes on from, its numbers read so far in `first` and
-// `second`, and that line is neither visited nor counted. For a record that ReadyForLineSteps
-// finds ready.
+// reads it, in a loop that keeps the position in a register: `visit(pair)` gets the numbers of
+// each line that is read whole as one word (linestep::PairOf), and `left` counts them down. done
+// when `left` is 0; otherwise the step that the line at bufferPos goes on from, its numbers read
+// so far in `first` and `second`, and that line is neither visited nor counted. For a record
+// that ReadyForLineSteps finds ready.
 template <typename Visit>
 [[gnu::always_inline]] inline PairLineStep ReadIntegerPairLines(TextFile& file, std::int64_t& left,
                                                                 std::int32_t& first,
@@ -238,9 +238,8 @@ template <typename Visit>
   std::uint8_t* const buffer = BufferBytes(file);
   const std::uint8_t* line = buffer + file.bufferPos;
   for (; left > 0; --left) {
-    std::int32_t a;
-    std::int32_t b;
-    const std::uint32_t next = linestep::PlainPairLine(line, a, b);
+    std::uint64_t pair;
+    const std::uint32_t next = linestep::PlainPairLine(line, pair);
     if (next != 0) {
       line += next;
     } else {
@@ -253,11 +252,10 @@ template <typename Visit>
         }
         return other.step;
       }
-      a = other.first;
-      b = other.second;
+      pair = linestep::PairOf(other.first, other.second);
       line = buffer + file.bufferPos;
     }
-    visit(a, b);
+    visit(pair);
   }
   file.bufferPos = static_cast<std::int32_t>(line - buffer);
   return PairLineStep::done;

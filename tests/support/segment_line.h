@@ -76,9 +76,9 @@ inline int ReadLines(TextFile& file, std::int64_t count, Lines& lines) {
     SplitToken split{};
     PairLineStep step = PairLineStep::fromFirst;
     if (ready) {
-      step = ReadIntegerPairLines(
-          file, count, first, second, split,
-          [&lines](std::int32_t a, std::int32_t b) { lines.emplace_back(a, b); });
+      step = ReadIntegerPairLines(file, count, first, second, split, [&lines](std::uint64_t pair) {
+        lines.emplace_back(linestep::FirstOfPair(pair), linestep::SecondOfPair(pair));
+      });
       if (step == PairLineStep::done) {
         break;
       }

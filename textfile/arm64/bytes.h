@@ -98,6 +98,23 @@ inline std::uint32_t LineEndBytes(Chunk chunk) {
          signedValue(DigitRunValue(last2, static_cast<std::int32_t>(length2)), negative2) << 32;
 }
 
+// The signed values of two runs of 1 to 16 decimal digits, when both are in -2147483648 to
+// 2147483647: the first in the low 32 bits of `both`, the second in the high 32.
+[[gnu::always_inline]] inline bool TwoLongDigitRunValues(
+    const std::uint8_t* last1, std::uint32_t length1, const std::uint8_t* last2,
+    std::uint32_t length2, std::uint32_t negative1, std::uint32_t negative2, std::uint64_t& both) {
+  const std::uint64_t magnitude1 = DigitRunValue(last1, static_cast<std::int32_t>(length1));
+  const std::uint64_t magnitude2 = DigitRunValue(last2, static_cast<std::int32_t>(length2));
+  if (magnitude1 > 2147483647u + negative1 || magnitude2 > 2147483647u + negative2) {
+    return false;
+  }
+  const auto signedValue = [](std::uint64_t magnitude, std::uint32_t negative) {
+    return std::uint64_t{(static_cast<std::uint32_t>(magnitude) ^ (0u - negative)) + negative};
+  };
+  both = signedValue(magnitude1, negative1) | signedValue(magnitude2, negative2) << 32;
+  return true;
+}
+
 // The line ends of `count` (0 to 256) bytes from `bytes` on, as a line skip sees them: how many
 // are LF, and whether one is a 26 or a CR with no LF right behind it (the byte behind the last
 // of them is looked at too, and 16 bytes behind that must be readable). One pass of 16-byte

@@ -135,6 +135,33 @@ alignas(16) inline constexpr std::int16_t signedGroupWeights[4][8] = {
 #endif
 }
 
+// Each number's sign as a 64-bit lane of all ones ("-") or zeros; the row is the first number's
+// sign plus twice the second's.
+alignas(16) inline constexpr std::int64_t signLanes[4][2] = {{0, 0}, {-1, 0}, {0, -1}, {-1, -1}};
+
+// The signed values of two runs of 1 to 16 decimal digits, as TwoDigitRunValues converts them,
+// when both are in -2147483648 to 2147483647: the first in the low 32 bits of `both`, the second
+// in the high 32. Each sign is applied in its lane, (m ^ s) - s with s all ones or zeros, and the
+// two values are gathered into one word. Runs of up to nine digits are always in range; only
+// longer ones are compared.
+[[gnu::always_inline]] inline bool TwoLongDigitRunValues(
+    const std::uint8_t* last1, std::uint32_t length1, const std::uint8_t* last2,
+    std::uint32_t length2, std::uint32_t negative1, std::uint32_t negative2, std::uint64_t& both) {
+  std::uint64_t magnitudes[2];
+  TwoDigitRunValues(last1, static_cast<std::int32_t>(length1), last2,
+                    static_cast<std::int32_t>(length2), magnitudes);
+  if ((length1 > 9 || length2 > 9) &&
+      (magnitudes[0] > 2147483647u + negative1 || magnitudes[1] > 2147483647u + negative2)) {
+    return false;
+  }
+  const __m128i signs =
+      _mm_load_si128(reinterpret_cast<const __m128i*>(signLanes[negative1 + 2 * negative2]));
+  const __m128i values = _mm_sub_epi64(
+      _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(magnitudes)), signs), signs);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&both), _mm_shuffle_epi32(values, 0x08));
+  return true;
+}
+
 // The line ends of `count` (0 to 256) bytes from `bytes` on, as a line skip sees them: how many
 // are LF, and whether one is a 26 or a CR with no LF right behind it (the byte behind the last
 // of them is looked at too, and 16 bytes behind that must be readable). One pass of 16-byte
