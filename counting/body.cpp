@@ -75,14 +75,12 @@ struct Segment {
   return sameOrder & (reference.first < other.second);
 }
 
-// How many of four segments pass the test against the reference segment.
-[[gnu::always_inline]] inline std::uint32_t PairTestFour(Segment reference,
-                                                         const Segment (&others)[4]) {
-  std::uint32_t passed = 0;
-  for (const Segment& other : others) {
-    passed += PairTest(reference, other) ? 1 : 0;
+// Four segments tested against the reference segment, each adding its pass to its own count.
+[[gnu::always_inline]] inline void PairTestFour(Segment reference, const Segment (&others)[4],
+                                                std::uint32_t (&passed)[4]) {
+  for (int i = 0; i < 4; ++i) {
+    passed[i] += PairTest(reference, others[i]) ? 1 : 0;
   }
-  return passed;
 }
 
 }  // namespace
@@ -119,14 +117,16 @@ void ProgramBody() {
     // record stays ready for the line steps from here to the re-open.
     const bool ready = ReadyForLineSteps(inputFile);
     const Segment reference = ReadSegment(ready);
-    // The segments are tested four at a time, which the compiler does in one step for all four;
-    // the last ones of the pass, fewer than four, are tested when the pass ends.
+    // The segments are tested four at a time, which the compiler does in one step for all four,
+    // with a count for each of the four places; the counts are added, and the last segments of
+    // the pass, fewer than four, tested, when the pass ends.
     Segment waiting[4];
     std::uint32_t waitingCount = 0;
+    std::uint32_t passed[4] = {0, 0, 0, 0};
     const auto count = [&](std::uint64_t pair) {
       waiting[waitingCount] = Segment{linestep::FirstOfPair(pair), linestep::SecondOfPair(pair)};
       if (++waitingCount == 4) {
-        matchCount += PairTestFour(reference, waiting);
+        PairTestFour(reference, waiting, passed);
         waitingCount = 0;
       }
     };
@@ -147,6 +147,7 @@ void ProgramBody() {
       count(linestep::PairOf(other.first, other.second));
       --othersLeft;
     }
+    matchCount += passed[0] + passed[1] + passed[2] + passed[3];
     for (std::uint32_t i = 0; i < waitingCount; ++i) {
       matchCount += PairTest(reference, waiting[i]) ? 1 : 0;
     }
