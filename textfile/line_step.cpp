@@ -78,38 +78,26 @@ std::int32_t GeneralPairLine(const std::uint8_t* line, std::int32_t left, std::i
   return fast::PastNumberPairLine(line, 0, left, first, second, next) ? next : 0;
 }
 
-PairLineResult ReadIntegerPairLineOther(TextFile& file, SplitToken& split) {
-  PairLineResult result{PairLineStep::fromFirst, 0, 0};
-  const std::int32_t pos = file.bufferPos;
-  if (file.bufferEnd - pos > longestSplitStart) {
-    const std::int32_t after =
-        GeneralPairLine(BufferBytes(file) + pos, file.bufferEnd - pos, result.first, result.second);
-    if (after != 0) {
-      file.bufferPos = pos + after;
-      result.step = PairLineStep::done;
-    }
-    return result;
-  }
-  result.step = ReadIntegerPairLineAtEdge(file, result.first, result.second, split);
-  return result;
-}
+namespace {
 
-PairLineStep ReadIntegerPairLineAtEdge(TextFile& file, std::int32_t& first, std::int32_t& second,
-                                       SplitToken& split) {
+// A line that starts at most longestSplitStart bytes before the buffer's end and that the plain
+// step declined: read across the refill that splits it, or by the general step.
+[[gnu::always_inline]] inline PairLineResult ReadPairLineAtEdge(TextFile& file, SplitToken& split) {
+  PairLineResult result{PairLineStep::fromFirst, 0, 0};
   std::uint8_t* buffer = BufferBytes(file);
   const std::int32_t pos = file.bufferPos;
   const std::int32_t end = file.bufferEnd;
   const std::int32_t left = end - pos;  // at most longestSplitStart
   std::int32_t tokenStart = 0;
-  const PairLineStep step = SplitStep(buffer + pos, left, tokenStart, first, second);
+  const PairLineStep step = SplitStep(buffer + pos, left, tokenStart, result.first, result.second);
   if (step == PairLineStep::fromFirst) {
     // No plain line that the refill splits: a whole line of another shape, or the rules.
     std::int32_t next;
-    if (fast::PastNumberPairLine(buffer, pos, end, first, second, next)) {
+    if (fast::PastNumberPairLine(buffer, pos, end, result.first, result.second, next)) {
       file.bufferPos = next;
-      return PairLineStep::done;
+      result.step = PairLineStep::done;
     }
-    return PairLineStep::fromFirst;
+    return result;
   }
   // The last bytes of the buffer-full, the line's among them, go in front of the buffer;
   // through a copy on the stack, since the two places overlap when the buffer-full is short.
@@ -120,18 +108,39 @@ PairLineStep ReadIntegerPairLineAtEdge(TextFile& file, std::int32_t& first, std:
   file.inOutHandler(file);
   const std::uint8_t* line = buffer - left;
   split = {line + tokenStart, left - tokenStart};
-  std::int32_t next = static_cast<std::int32_t>(linestep::PlainPairLine(line, first, second));
+  std::uint64_t pair;
+  std::int32_t next = static_cast<std::int32_t>(linestep::PlainPairLine(line, pair));
   if (next != 0) {
     file.bufferPos = next - left;
-    return PairLineStep::done;
+    return {PairLineStep::done, linestep::FirstOfPair(pair), linestep::SecondOfPair(pair)};
   }
   // A line end right at the refill gives 0 here too; the rules then take that CR's line end.
-  if (fast::PastNumberPairLine(buffer, -left, file.bufferEnd, first, second, next) && next > 0) {
+  if (fast::PastNumberPairLine(buffer, -left, file.bufferEnd, result.first, result.second, next) &&
+      next > 0) {
     file.bufferPos = next;
-    return PairLineStep::done;
+    result.step = PairLineStep::done;
+    return result;
   }
   if (step != PairLineStep::inFirst) {
-    NumbersBeforeRefill(line, step, first, second);
+    NumbersBeforeRefill(line, step, result.first, result.second);
   }
-  return step;
+  result.step = step;
+  return result;
+}
+
+}  // namespace
+
+PairLineResult ReadIntegerPairLineOther(TextFile& file, SplitToken& split) {
+  const std::int32_t pos = file.bufferPos;
+  if (file.bufferEnd - pos > longestSplitStart) {
+    PairLineResult result{PairLineStep::fromFirst, 0, 0};
+    const std::int32_t after =
+        GeneralPairLine(BufferBytes(file) + pos, file.bufferEnd - pos, result.first, result.second);
+    if (after != 0) {
+      file.bufferPos = pos + after;
+      result.step = PairLineStep::done;
+    }
+    return result;
+  }
+  return ReadPairLineAtEdge(file, split);
 }

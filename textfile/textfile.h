@@ -168,11 +168,6 @@ inline constexpr std::int32_t longestSplitStart = 47;
 // past its line end, with the numbers in `first` and `second`; 0 when the rules must read it.
 std::int32_t GeneralPairLine(const std::uint8_t* line, std::int32_t left, std::int32_t& first,
                              std::int32_t& second);
-// A line that starts at most longestSplitStart bytes before the buffer's end and that the plain
-// step declines: read across the refill that splits it, or by the general step; see line_step.cpp.
-PairLineStep ReadIntegerPairLineAtEdge(TextFile& file, std::int32_t& first, std::int32_t& second,
-                                       SplitToken& split);
-
 // What a line step that the plain one declined leaves: which steps of the line are still to be
 // taken, and the numbers read.
 struct PairLineResult {
@@ -188,7 +183,8 @@ inline bool NumbersRead(PairLineStep step) {
 }
 
 // The line at bufferPos that the plain step declined: by the general step when the line lies well
-// within the buffer, otherwise across the refill that splits it; see line_step.cpp.
+// within the buffer; otherwise, when it starts at most longestSplitStart bytes before the
+// buffer's end, across the refill that splits it, or by the general step; see line_step.cpp.
 PairLineResult ReadIntegerPairLineOther(TextFile& file, SplitToken& split);
 
 // ReadInteger, ReadEnd, ReadInteger and ReadLineEnd on a line of two numbers, in one step where
