@@ -93,22 +93,16 @@ inline std::uint32_t TenTo26(Chunk chunk) {
 }
 
 // The values of two runs of 1 to 8 bytes, each ending just in front of its `last`, when all
-// their bytes are decimal digits; false otherwise. Both runs go into one chunk, the first in
-// its low eight bytes: pairs of digits in 16-bit lanes (as in TwoDigitRunValues), groups of
-// four in 32-bit lanes, and each run's value in a 32-bit lane, the first one's in the lowest.
-// Needs 16 readable bytes in front of each `last`, as TwoDigitRunValues (eight are read).
+// their bytes are decimal digits; false otherwise. The two runs' last eight bytes go into one
+// chunk, the first's in the low half: pairs of digits in 16-bit lanes (as in TwoDigitRunValues),
+// groups of four in 32-bit lanes, and each run's value in a 32-bit lane, the first one's in the
+// lowest. Needs 16 readable bytes in front of each `last`.
 [[gnu::always_inline]] inline bool TwoShortDigitRunValues(const std::uint8_t* last1,
                                                           std::int32_t length1,
                                                           const std::uint8_t* last2,
                                                           std::int32_t length2,
                                                           std::uint32_t (&values)[2]) {
-  const auto eightBytes = [](const std::uint8_t* bytes) {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
-  };
-  const __m128i bytes = _mm_unpacklo_epi64(eightBytes(last1 - 8), eightBytes(last2 - 8));
-  const __m128i keep = _mm_unpacklo_epi64(eightBytes(lastBytesMask + 8 + length1),
-                                          eightBytes(lastBytesMask + 8 + length2));
-  const __m128i digits = _mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')), keep);
+  const __m128i digits = _mm_unpackhi_epi64(DigitRun(last1, length1), DigitRun(last2, length2));
   if (!AllDigitValues(digits)) {
     return false;
   }
