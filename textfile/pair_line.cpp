@@ -79,21 +79,18 @@ struct TokenPair {
   const auto length2 = static_cast<std::int32_t>(tokens.stop2 - tokens.at2 - signWidths[lead2]);
   const std::uint8_t* last1 = line + tokens.stop1;
   const std::uint8_t* last2 = line + tokens.stop2;
-  // Both lengths 1 to 8, or 1 to 16, in one unsigned comparison: a length of 0 becomes the
-  // largest value, and the "or" of two numbers below 2^k is below 2^k exactly when both are.
-  const std::uint32_t lengths =
-      static_cast<std::uint32_t>(length1 - 1) | static_cast<std::uint32_t>(length2 - 1);
-  if (lengths < 8) {
-    // Below 10^8, so always in range.
-    std::uint32_t values[2];
-    if (!byteclass::TwoShortDigitRunValues(last1, length1, last2, length2, values)) {
-      return false;
-    }
-    first = Signed(values[0], signFactors[lead1]);
-    second = Signed(values[1], signFactors[lead2]);
+  // Both lengths 1 to 16 in one unsigned comparison, as in linestep::LengthsFit.
+  if ((static_cast<std::uint32_t>(length1 - 1) | static_cast<std::uint32_t>(length2 - 1)) >= 16) {
+    return false;
+  }
+  // Most numbers are below 10^8, with leading zeros or not, and so in range.
+  std::uint32_t shortValues[2];
+  if (byteclass::TwoShortDigitRunValues(last1, length1, last2, length2, shortValues)) {
+    first = Signed(shortValues[0], signFactors[lead1]);
+    second = Signed(shortValues[1], signFactors[lead2]);
     return true;
   }
-  if (lengths >= 16 || !byteclass::TwoDigitRuns(last1, length1, last2, length2)) {
+  if (!byteclass::TwoDigitRuns(last1, length1, last2, length2)) {
     return false;
   }
   std::uint64_t values[2];

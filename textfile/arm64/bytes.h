@@ -101,15 +101,17 @@ inline std::uint32_t TenTo26(Chunk chunk) {
   return vmaxvq_u8(vmaxq_u8(DigitRun(last1, length1), DigitRun(last2, length2))) <= 9;
 }
 
-// The values of two runs of 1 to 8 bytes, each ending just in front of its `last`, when all
-// their bytes are decimal digits; false otherwise. Needs 16 readable bytes in front of each
+// The values of two runs of 1 to 16 bytes, each ending just in front of its `last`, when all
+// their bytes are decimal digits and those in front of each run's last eight are all "0", so
+// that both values are below 10^8; false otherwise. Needs 16 readable bytes in front of each
 // `last`.
 [[gnu::always_inline]] inline bool TwoShortDigitRunValues(const std::uint8_t* last1,
                                                           std::int32_t length1,
                                                           const std::uint8_t* last2,
                                                           std::int32_t length2,
                                                           std::uint32_t (&values)[2]) {
-  if (!TwoDigitRuns(last1, length1, last2, length2)) {
+  const uint8x16_t larger = vmaxq_u8(DigitRun(last1, length1), DigitRun(last2, length2));
+  if (vmaxv_u8(vget_low_u8(larger)) != 0 || vmaxv_u8(vget_high_u8(larger)) > 9) {
     return false;
   }
   values[0] = static_cast<std::uint32_t>(DigitRunValue(last1, length1));

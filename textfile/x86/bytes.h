@@ -92,24 +92,31 @@ inline std::uint32_t TenTo26(Chunk chunk) {
   return AllDigitValues(_mm_max_epu8(DigitRun(last1, length1), DigitRun(last2, length2)));
 }
 
-// The values of two runs of 1 to 8 bytes, each ending just in front of its `last`, when all
-// their bytes are decimal digits; false otherwise. The two runs' last eight bytes go into one
-// chunk, the first's in the low half: pairs of digits in 16-bit lanes (as in TwoDigitRunValues),
-// groups of four in 32-bit lanes, and each run's value in a 32-bit lane, the first one's in the
-// lowest. Needs 16 readable bytes in front of each `last`.
+// The values of two runs of 1 to 16 bytes, each ending just in front of its `last`, when all
+// their bytes are decimal digits and those in front of each run's last eight are all "0", so
+// that both values are below 10^8; false otherwise. One test covers both: the larger digit
+// value of the two runs in each place must be 0 in front of the last eight and at most 9 in
+// them. Then the two runs' last eight digits go into one chunk, the first's in the low half:
+// pairs of digits in 16-bit lanes (as in TwoDigitRunValues), groups of four in 32-bit lanes,
+// and each run's value in a 32-bit lane, the first one's in the lowest. Needs 16 readable bytes
+// in front of each `last`.
 [[gnu::always_inline]] inline bool TwoShortDigitRunValues(const std::uint8_t* last1,
                                                           std::int32_t length1,
                                                           const std::uint8_t* last2,
                                                           std::int32_t length2,
                                                           std::uint32_t (&values)[2]) {
-  const __m128i digits = _mm_unpackhi_epi64(DigitRun(last1, length1), DigitRun(last2, length2));
-  if (!AllDigitValues(digits)) {
+  const __m128i run1 = DigitRun(last1, length1);
+  const __m128i run2 = DigitRun(last2, length2);
+  const __m128i limits = _mm_set_epi8(9, 9, 9, 9, 9, 9, 9, 9, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i above = _mm_subs_epu8(_mm_max_epu8(run1, run2), limits);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128())) != 0xFFFF) {
     return false;
   }
   // The factor passes through an empty asm statement, as in TwoDigitRunValues, to keep the one
   // multiplication.
   __m128i factor = _mm_set1_epi16(2561);
   asm("" : "+x"(factor));
+  const __m128i digits = _mm_unpackhi_epi64(run1, run2);
   const __m128i pairs = _mm_srli_epi16(_mm_mullo_epi16(digits, factor), 8);
   const __m128i fours = _mm_madd_epi16(pairs, _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
   const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours),
