@@ -7,10 +7,11 @@
 // tokens, and the bytes 10 to 26, among them every byte a line end search stops at (LF, CR, 26).
 // The first mask counts a 26 as a blank, which the rules do not; but when the first of the bytes
 // 10 to 26 stands behind the second number and is a LF or a CR, no 26 stands in front of it, the
-// masks tell what the rules' classes tell, and that byte is the line end. Every other line (a
-// line end or a 26 among the blanks, a line end past the 32 bytes, another byte of 10 to 26
-// behind the numbers) is read again with the rules' classes, by a step of its own.
-#include <algorithm>
+// masks tell what the rules' classes tell, and that byte is the line end. When the 32 bytes hold
+// none of 10 to 26, the 16 behind them are looked at for the line end. Every other line (a line
+// end or a 26 among the blanks, another byte of 10 to 26 first behind the numbers, no line end
+// within the 48 bytes) is read again with the rules' classes, by a step of its own. The digits
+// are checked as they are converted.
 #include <array>
 #include <cstdint>
 
@@ -75,14 +76,17 @@ struct TokenPair {
   const std::uint8_t lead2 = line[tokens.at2];
   // The digits: the bytes behind the sign, each of which must be a digit. A sign alone has
   // none, and is declined by the length test with tokens of more than 16 digits.
-  const auto length1 = static_cast<std::int32_t>(tokens.stop1 - tokens.at1 - signWidths[lead1]);
-  const auto length2 = static_cast<std::int32_t>(tokens.stop2 - tokens.at2 - signWidths[lead2]);
-  const std::uint8_t* last1 = line + tokens.stop1;
-  const std::uint8_t* last2 = line + tokens.stop2;
-  // Both lengths 1 to 16 in one unsigned comparison, as in linestep::LengthsFit.
-  if ((static_cast<std::uint32_t>(length1 - 1) | static_cast<std::uint32_t>(length2 - 1)) >= 16) {
+  const std::uint64_t digits1 = tokens.stop1 - tokens.at1 - signWidths[lead1];
+  const std::uint64_t digits2 = tokens.stop2 - tokens.at2 - signWidths[lead2];
+  // Both counts 1 to 16 in one unsigned comparison: a count of 0 becomes the largest value,
+  // and the "or" of two numbers below 16 is below 16 exactly when both are.
+  if (((digits1 - 1) | (digits2 - 1)) >= 16) {
     return false;
   }
+  const auto length1 = static_cast<std::int32_t>(digits1);
+  const auto length2 = static_cast<std::int32_t>(digits2);
+  const std::uint8_t* last1 = line + tokens.stop1;
+  const std::uint8_t* last2 = line + tokens.stop2;
   // Most numbers are below 10^8, with leading zeros or not, and so in range.
   std::uint32_t shortValues[2];
   if (byteclass::TwoShortDigitRunValues(last1, length1, last2, length2, shortValues)) {
@@ -133,7 +137,9 @@ std::int32_t GeneralPairLine(const std::uint8_t* line, std::int32_t left, std::i
   const byteclass::Chunk high = byteclass::LoadChunk(line + 16);
   TokenPair tokens;
   if (!TwoTokens(byteclass::Above32(low) | byteclass::Above32(high) << 16, tokens)) {
-    return 0;  // with a 26 counted as a blank; the rules' classes cannot do better
+    // With a 26 counted as a blank. The rules' classes find no two tokens either, or a 26 in
+    // one of them: a line whose two tokens they take has no 26 up to the second one's end.
+    return 0;
   }
   std::uint64_t ends = byteclass::TenTo26(low) | byteclass::TenTo26(high) << 16;
   if (ends == 0) {
@@ -167,7 +173,7 @@ std::int32_t GeneralPairLine(const std::uint8_t* line, std::int32_t left, std::i
   std::int32_t a;
   std::int32_t b;
   if (!NumbersOf(line, tokens, a, b)) {
-    return 0;  // with a 26 counted as a blank; the rules' classes cannot do better
+    return 0;  // no 26 in front of the line end: the classes were the rules'
   }
   first = a;
   second = b;
