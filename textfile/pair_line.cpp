@@ -131,6 +131,8 @@ struct TokenPair {
 
 }  // namespace
 
+// Reads up to 49 bytes from `line` on, which the room behind the buffer holds for any line of
+// the buffer, and 16 in front of it.
 std::int32_t GeneralPairLine(const std::uint8_t* line, std::int32_t left, std::int32_t& first,
                              std::int32_t& second) {
   const byteclass::Chunk low = byteclass::LoadChunk(line);

@@ -12,8 +12,8 @@ namespace fast {
 // it, when none of the three asks for a refill or can fail and GeneralPairLine takes it. True,
 // with the position past the line end in `next` and the numbers in `first` and `second`; false
 // otherwise. The bytes from `pos` to `end` are valid, the stop byte stands at `end`, and 16 bytes
-// in front of `pos` and 32 from it on can be read; `pos` may lie in the room in front of the
-// buffer, where a split line's first bytes are copied.
+// in front of `pos` and 49 from it on can be read (the room behind the buffer holds them); `pos`
+// may lie in the room in front of the buffer, where a split line's first bytes are copied.
 [[gnu::always_inline]] inline bool PastNumberPairLine(const std::uint8_t* buffer, std::int32_t pos,
                                                       std::int32_t end, std::int32_t& first,
                                                       std::int32_t& second, std::int32_t& next) {
