@@ -79,7 +79,7 @@ inline std::uint32_t TenTo26(Chunk chunk) {
 }
 
 // Whether every byte of the digit values `values` is at most 9: the bytes of the runs they were
-// taken from are all decimal digits (a byte below "0" wraps round to 246 or more).
+// taken from are all decimal digits (a byte below "0" wraps round to 208 or more).
 [[gnu::always_inline]] inline bool AllDigitValues(__m128i values) {
   const __m128i above9 = _mm_subs_epu8(values, _mm_set1_epi8(9));
   return _mm_movemask_epi8(_mm_cmpeq_epi8(above9, _mm_setzero_si128())) == 0xFFFF;
