@@ -95,7 +95,7 @@ inline std::uint32_t TenTo26(Chunk chunk) {
 
 // Whether the runs of `length1` and `length2` (1 to 16) bytes that end just in front of `last1`
 // and `last2` are all decimal digits: no digit value above 9 (a byte below "0" wraps round to
-// 246 or more). Needs 16 readable bytes in front of each `last`.
+// 208 or more). Needs 16 readable bytes in front of each `last`.
 [[gnu::always_inline]] inline bool TwoDigitRuns(const std::uint8_t* last1, std::int32_t length1,
                                                 const std::uint8_t* last2, std::int32_t length2) {
   return vmaxvq_u8(vmaxq_u8(DigitRun(last1, length1), DigitRun(last2, length2))) <= 9;
