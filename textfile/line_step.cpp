@@ -72,12 +72,6 @@ void NumbersBeforeRefill(const std::uint8_t* line, PairLineStep step, std::int32
 
 }  // namespace
 
-std::int32_t GeneralPairLine(const std::uint8_t* line, std::int32_t left, std::int32_t& first,
-                             std::int32_t& second) {
-  std::int32_t next;
-  return fast::PastNumberPairLine(line, 0, left, first, second, next) ? next : 0;
-}
-
 namespace {
 
 // A line that starts at most longestSplitStart bytes before the buffer's end and that the plain

@@ -166,6 +166,8 @@ inline constexpr std::int32_t longestSplitStart = 47;
 
 // A line of another shape than the plain one, wholly in the `left` bytes from `line`: the offset
 // past its line end, with the numbers in `first` and `second`; 0 when the rules must read it.
+// Looks at 16 bytes in front of `line` and 49 from it on (the room around the buffer holds them
+// for every line in it); see pair_line.cpp.
 std::int32_t GeneralPairLine(const std::uint8_t* line, std::int32_t left, std::int32_t& first,
                              std::int32_t& second);
 // What a line step that the plain one declined leaves: which steps of the line are still to be

@@ -155,6 +155,15 @@ const SplitCase splitCases[] = {
     {"CtrlZBehindTheFirst", "7\x1a 8\n"},
     {"NumbersOnTwoLines", "7\n8\n"},
     {"Radix", "$1F 8\n"},
+    {"MixedShape", "  +0012345678\t -87654321  note 708\r\n"},
+    {"LineEndBehindThe32", "-1234567 +7654321 note 123456789\r\n"},
+    {"LineEndBehindThe48", "1 2 a note of which byte 48 is the line end.....\n"},
+    {"DigitsBehindTheSecond", "7 8 12 -34\n"},
+    {"ControlBytesAsBlanks",
+     "\x01\x1f"
+     "7\x0b-8\x0c\n"},
+    {"CtrlZAmongTheLeadingBlanks", " \x1a 7 8\n"},
+    {"LeadingZerosPastTheLimit", "-00002147483649 00002147483647\n"},
 };
 
 class SplitLineTest : public LineStepsTest, public ::testing::WithParamInterface<SplitCase> {};

@@ -1,5 +1,6 @@
 // Reading layouts: blanks, line ends of every kind, byte 26, the end of the file, long runs,
 // re-opening, failed reads, and the exact reads the 256-byte buffer asks for.
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -437,6 +438,8 @@ const ByteClassCase byteClassCases[] = {
      [](std::uint8_t b) { return b <= 32; }},
     {"Equal13", [](byteclass::Chunk chunk) { return byteclass::Equal(chunk, 13); },
      [](std::uint8_t b) { return b == 13; }},
+    {"Above32", byteclass::Above32, [](std::uint8_t b) { return b > 32; }},
+    {"TenTo26", byteclass::TenTo26, [](std::uint8_t b) { return b >= 10 && b <= 26; }},
 };
 
 class ByteClassTest : public ::testing::TestWithParam<ByteClassCase> {};
@@ -519,6 +522,64 @@ TEST(DigitRunTest, TwoRunsOfEveryLengthHaveTheirValues) {
       byteclass::TwoDigitRunValues(bytes + 64, length2, bytes + 32, length1, values);
       EXPECT_EQ(values[0], expected2) << "lengths " << length2 << ", " << length1;
       EXPECT_EQ(values[1], expected1) << "lengths " << length2 << ", " << length1;
+    }
+  }
+}
+
+// Two runs of every pair of lengths from 1 to 16, with leading zeros in front of their last eight
+// digits: their values below 10^8 at once, and no value when a byte of either is no digit or a
+// digit in front of the last eight is not 0.
+TEST(DigitRunTest, TwoShortRunsHaveTheirValuesAndOthersNone) {
+  const char digits[] = "9876543210987654";
+  for (std::int32_t length1 = 1; length1 <= 16; ++length1) {
+    for (std::int32_t length2 = 1; length2 <= 16; ++length2) {
+      std::uint8_t bytes[64];
+      std::memset(bytes, '7', sizeof bytes);
+      const auto place = [&bytes](std::int32_t end, std::int32_t length, const char* last8) {
+        std::memset(bytes + end - length, '0', static_cast<std::size_t>(length));
+        const std::int32_t shown = std::min(length, 8);
+        std::memcpy(bytes + end - shown, last8 + 8 - shown, static_cast<std::size_t>(shown));
+      };
+      place(32, length1, digits);
+      place(64, length2, digits + 8);
+      const auto valueOf = [](const char* last8, std::int32_t length) {
+        std::uint32_t value = 0;
+        for (std::int32_t i = 8 - std::min(length, 8); i < 8; ++i) {
+          value = value * 10 + static_cast<std::uint32_t>(last8[i] - '0');
+        }
+        return value;
+      };
+      const std::string where =
+          "lengths " + std::to_string(length1) + ", " + std::to_string(length2);
+      std::uint32_t values[2] = {0, 0};
+      ASSERT_TRUE(byteclass::TwoCheckedShortDigitRunValues(bytes + 32, length1, bytes + 64, length2,
+                                                           values))
+          << where;
+      EXPECT_EQ(values[0], valueOf(digits, length1)) << where;
+      EXPECT_EQ(values[1], valueOf(digits + 8, length2)) << where;
+      EXPECT_TRUE(byteclass::TwoDigitRuns(bytes + 32, length1, bytes + 64, length2)) << where;
+      for (std::int32_t at = 0; at < length1 + length2; ++at) {
+        const std::int32_t index = at < length1 ? 32 - length1 + at : 64 - length2 + (at - length1);
+        const std::int32_t fromEnd = at < length1 ? length1 - at : length1 + length2 - at;
+        const std::uint8_t kept = bytes[index];
+        for (const std::uint8_t other : {std::uint8_t{'/'}, std::uint8_t{':'}, std::uint8_t{' '},
+                                         std::uint8_t{'-'}, std::uint8_t{255}}) {
+          bytes[index] = other;
+          ASSERT_FALSE(byteclass::TwoCheckedShortDigitRunValues(bytes + 32, length1, bytes + 64,
+                                                                length2, values))
+              << where << ", byte " << int{other} << " at " << at;
+          ASSERT_FALSE(byteclass::TwoDigitRuns(bytes + 32, length1, bytes + 64, length2))
+              << where << ", byte " << int{other} << " at " << at;
+        }
+        if (fromEnd > 8) {
+          bytes[index] = '1';
+          ASSERT_FALSE(byteclass::TwoCheckedShortDigitRunValues(bytes + 32, length1, bytes + 64,
+                                                                length2, values))
+              << where << ", a 1 at " << at;
+          ASSERT_TRUE(byteclass::TwoDigitRuns(bytes + 32, length1, bytes + 64, length2)) << where;
+        }
+        bytes[index] = kept;
+      }
     }
   }
 }
@@ -648,6 +709,48 @@ const LineCase lineCases[] = {
     {"CtrlZOnTheRestOfTheLine", "7 8 x\x1a\n", false},
     {"ByteAbove127", "7 8\xff\n", false},
     {"NoLineEndWithin32Bytes", "7 8                                      x\n", true},
+    // The line end at each side of the 32 bytes the step classes first, of the 16 behind them,
+    // and past those.
+    {"LineEndAtTheLastOfThe32", "-1234567 +7654321 note 12345678\n", true},
+    {"LineEndRightBehindThe32", "-1234567 +7654321 note 123456789\n", true},
+    {"CarriageReturnRightBehindThe32", "-1234567 +7654321 note 123456789\r\n", true},
+    {"LineEndWithinThe16Behind", "1 2 a note that ends at 40 bytes, now\r\n", true},
+    {"LineEndAtTheLastOfThe48", "1 2 a note of which byte 47 is the line end....\n", true},
+    {"LineEndRightBehindThe48", "1 2 a note of which byte 48 is the line end.....\n", true},
+    {"CtrlZBehindThe32", "1 2 a note with a 26 behind byte 32 \x1a\n", false},
+    {"LoneCarriageReturnBehindThe32", "1 2 a note with a lone CR behind 32 \r9 10\n", true},
+    // Text behind the second number that looks like numbers, signs or line ends.
+    {"DigitsAndSignsBehindTheSecond", "7 8 12 -34 +\t-\n", true},
+    {"SignAloneBehindTheSecond", "7 -8 -\r\n", true},
+    {"LoneCarriageReturnBehindText", "7 8 text\r9 10\n", true},
+    {"CtrlZRightBehindTheSecond", "7 8\x1a 9\n", false},
+    {"CtrlZAmongTheLeadingBlanks", " \x1a 7 8\n", false},
+    {"CtrlZBetweenTheNumbers",
+     "7 \x1a"
+     "8\n",
+     false},
+    // Blanks that are control bytes: below 10 and above 26 in one class with blanks and tabs,
+    // 11 to 25 with the line ends.
+    {"ControlBytesAsBlanks",
+     "\x01\x1f"
+     "7\x09\x00\x1b-8\x1f\x02\n",
+     true},
+    {"VerticalTabBetweenTheNumbers", "7\x0b+8\n", true},
+    {"FormFeedBehindTheSecond", "7 8\x0c text\r\n", true},
+    {"ControlByteBehindTheSecondBeforeTheLineEnd", "7 8 \x19\x0e\n", true},
+    {"CarriageReturnAmongTheLeadingBlanks", "\r 7 8\n", true},
+    // Leading zeros: values below 10^8 whose runs are longer than eight digits, and values at
+    // and past the limits.
+    {"LeadingZerosBelowTenToTheEighth", "00000099999999 -000000000000001\n", true},
+    {"FirstAtTenToTheEighth", "0000000100000000 -5\n", true},
+    {"SecondAtTenToTheEighth", "+5 -000100000000\n", true},
+    {"LimitsWithLeadingZeros", "-0002147483648\t+0002147483647 x\n", true},
+    {"PastTheLimitWithLeadingZeros", "00002147483648 1\n", false},
+    {"PastTheLimitBelowWithLeadingZeros", "1 -00002147483649\n", false},
+    {"SeventeenDigitsOfZeros", "1 00000000000000000\n", false},
+    {"SixteenZerosSigned", "+0000000000000000 -0\n", true},
+    {"LetterInFrontOfTheLastEightDigits", "1 00000x0012345678\n", false},
+    {"LetterInTheLastEightDigits", "000000001234x678 1\n", false},
 };
 
 class LineTest : public TextFileTest, public ::testing::WithParamInterface<LineCase> {};

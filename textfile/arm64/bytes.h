@@ -74,6 +74,51 @@ inline std::uint32_t LineEndBytes(Chunk chunk) {
   return vgetq_lane_u64(halves, 0) * 100000000 + vgetq_lane_u64(halves, 1);
 }
 
+// Bit i set when byte i of the chunk is above 32: no blank, with a 26 counted among the blanks.
+inline std::uint32_t Above32(Chunk chunk) {
+  return MaskOf(vcgtq_u8(chunk, vdupq_n_u8(32)));
+}
+
+// Bit i set when byte i of the chunk is 10 to 26: a LF, a CR, a 26, or a control byte between
+// them.
+inline std::uint32_t TenTo26(Chunk chunk) {
+  return MaskOf(vcleq_u8(vsubq_u8(chunk, vdupq_n_u8(10)), vdupq_n_u8(16)));
+}
+
+// The digit values of the `length` (1 to 16) bytes that end just in front of `last`, in the last
+// `length` bytes of a chunk, the others 0. Needs 16 readable bytes in front of `last`.
+[[gnu::always_inline]] inline uint8x16_t DigitRun(const std::uint8_t* last, std::int32_t length) {
+  const uint8x16_t index = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const uint8x16_t inRun = vcgeq_u8(index, vdupq_n_u8(static_cast<std::uint8_t>(16 - length)));
+  return vandq_u8(vsubq_u8(LoadChunk(last - 16), vdupq_n_u8('0')), inRun);
+}
+
+// Whether the runs of `length1` and `length2` (1 to 16) bytes that end just in front of `last1`
+// and `last2` are all decimal digits: no digit value above 9 (a byte below "0" wraps round to
+// 208 or more). Needs 16 readable bytes in front of each `last`.
+[[gnu::always_inline]] inline bool TwoDigitRuns(const std::uint8_t* last1, std::int32_t length1,
+                                                const std::uint8_t* last2, std::int32_t length2) {
+  return vmaxvq_u8(vmaxq_u8(DigitRun(last1, length1), DigitRun(last2, length2))) <= 9;
+}
+
+// The values of two runs of 1 to 16 bytes, each ending just in front of its `last`, when all
+// their bytes are decimal digits and those in front of each run's last eight are all "0", so
+// that both values are below 10^8; false otherwise. Needs 16 readable bytes in front of each
+// `last`.
+[[gnu::always_inline]] inline bool TwoCheckedShortDigitRunValues(const std::uint8_t* last1,
+                                                                 std::int32_t length1,
+                                                                 const std::uint8_t* last2,
+                                                                 std::int32_t length2,
+                                                                 std::uint32_t (&values)[2]) {
+  const uint8x16_t larger = vmaxq_u8(DigitRun(last1, length1), DigitRun(last2, length2));
+  if (vmaxv_u8(vget_low_u8(larger)) != 0 || vmaxv_u8(vget_high_u8(larger)) > 9) {
+    return false;
+  }
+  values[0] = static_cast<std::uint32_t>(DigitRunValue(last1, length1));
+  values[1] = static_cast<std::uint32_t>(DigitRunValue(last2, length2));
+  return true;
+}
+
 // The values of two runs of 1 to 16 decimal digits, each ending just in front of its `last`.
 // Needs 16 readable bytes in front of each `last`.
 [[gnu::always_inline]] inline void TwoDigitRunValues(const std::uint8_t* last1,

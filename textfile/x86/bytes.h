@@ -65,6 +65,67 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
   return _mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')), LoadChunk(lastBytesMask + length));
 }
 
+// Bit i set when byte i of the chunk is above 32: no blank, with a 26 counted among the blanks.
+// Adding 95 with saturation takes exactly the bytes from 33 on to 128 or more.
+inline std::uint32_t Above32(Chunk chunk) {
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_adds_epu8(chunk, _mm_set1_epi8(95))));
+}
+
+// Bit i set when byte i of the chunk is 10 to 26: a LF, a CR, a 26, or a control byte between
+// them. Adding 101 takes 10 to 26, and only them, to 111 to 127, the largest signed byte values.
+inline std::uint32_t TenTo26(Chunk chunk) {
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(
+      _mm_cmpgt_epi8(_mm_add_epi8(chunk, _mm_set1_epi8(101)), _mm_set1_epi8(110))));
+}
+
+// Whether every byte of the digit values `values` is at most 9: the bytes of the runs they were
+// taken from are all decimal digits (a byte below "0" wraps round to 208 or more).
+[[gnu::always_inline]] inline bool AllDigitValues(__m128i values) {
+  const __m128i above9 = _mm_subs_epu8(values, _mm_set1_epi8(9));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(above9, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Whether the runs of `length1` and `length2` (1 to 16) bytes that end just in front of `last1`
+// and `last2` are all decimal digits. Needs 16 readable bytes in front of each `last`.
+[[gnu::always_inline]] inline bool TwoDigitRuns(const std::uint8_t* last1, std::int32_t length1,
+                                                const std::uint8_t* last2, std::int32_t length2) {
+  return AllDigitValues(_mm_max_epu8(DigitRun(last1, length1), DigitRun(last2, length2)));
+}
+
+// The values of two runs of 1 to 16 bytes, each ending just in front of its `last`, when all
+// their bytes are decimal digits and those in front of each run's last eight are all "0", so
+// that both values are below 10^8; false otherwise. One test covers both: the larger digit
+// value of the two runs in each place must be 0 in front of the last eight and at most 9 in
+// them. Then the two runs' last eight digits go into one chunk, the first's in the low half:
+// pairs of digits in 16-bit lanes (as in TwoDigitRunValues), groups of four in 32-bit lanes,
+// and each run's value in a 32-bit lane, the first one's in the lowest. Needs 16 readable bytes
+// in front of each `last`.
+[[gnu::always_inline]] inline bool TwoCheckedShortDigitRunValues(const std::uint8_t* last1,
+                                                                 std::int32_t length1,
+                                                                 const std::uint8_t* last2,
+                                                                 std::int32_t length2,
+                                                                 std::uint32_t (&values)[2]) {
+  const __m128i run1 = DigitRun(last1, length1);
+  const __m128i run2 = DigitRun(last2, length2);
+  const __m128i limits = _mm_set_epi8(9, 9, 9, 9, 9, 9, 9, 9, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i above = _mm_subs_epu8(_mm_max_epu8(run1, run2), limits);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128())) != 0xFFFF) {
+    return false;
+  }
+  // The factor passes through an empty asm statement, as in TwoDigitRunValues, to keep the one
+  // multiplication.
+  __m128i factor = _mm_set1_epi16(2561);
+  asm("" : "+x"(factor));
+  const __m128i digits = _mm_unpackhi_epi64(run1, run2);
+  const __m128i pairs = _mm_srli_epi16(_mm_mullo_epi16(digits, factor), 8);
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
+  const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours),
+                                        _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
+  values[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
+  values[1] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+  return true;
+}
+
 // The values of two runs of 1 to 16 decimal digits at once, each ending just in front of its
 // `last`: in 16-bit lanes the pairs of digits, then in 32-bit lanes groups of four, then the two
 // halves of eight of each run, and last each run's high half times 10^8 plus its low half in a
