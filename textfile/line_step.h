@@ -106,11 +106,11 @@ inline std::uint64_t PairOf(std::int32_t first, std::int32_t second) {
 
 // The line from `line` on in the plain shape: the offset just past its line end, with the
 // numbers in `pair` (or in `first` and `second`); 0, with the targets untouched, for any other
-// line. Needs 16
+// line. PlainPairLineOfShape is the same for a line whose shape is known. Needs 16
 // readable bytes in front of `line` and 36 from it on.
-[[gnu::always_inline]] inline std::uint32_t PlainPairLine(const std::uint8_t* line,
-                                                          std::uint64_t& pair) {
-  const PairShape shape = ShapeOf(line, NonDigitsFrom(line));
+[[gnu::always_inline]] inline std::uint32_t PlainPairLineOfShape(const std::uint8_t* line,
+                                                                 const PairShape& shape,
+                                                                 std::uint64_t& pair) {
   if (!separatorBytes[line[shape.end1]] || !LengthsFit(shape)) {
     return 0;
   }
@@ -126,6 +126,11 @@ inline std::uint64_t PairOf(std::int32_t first, std::int32_t second) {
 }
 
 [[gnu::always_inline]] inline std::uint32_t PlainPairLine(const std::uint8_t* line,
+                                                          std::uint64_t& pair) {
+  return PlainPairLineOfShape(line, ShapeOf(line, NonDigitsFrom(line)), pair);
+}
+
+[[gnu::always_inline]] inline std::uint32_t PlainPairLine(const std::uint8_t* line,
                                                           std::int32_t& first,
                                                           std::int32_t& second) {
   std::uint64_t pair;
@@ -135,6 +140,62 @@ inline std::uint64_t PairOf(std::int32_t first, std::int32_t second) {
     second = SecondOfPair(pair);
   }
   return next;
+}
+
+// Where the four steps of a segment line (ReadInteger, ReadEnd, ReadInteger, ReadLineEnd) go on
+// after a line step: nowhere (the line is read), from the first step, or, after a refill made
+// where the rules make it, within the first or second number or after the CR of the line end
+// (the steps in front of it are done, and cannot have failed).
+enum class PairLineStep : std::uint8_t { done, fromFirst, inFirst, inSecond, inLineEnd };
+
+// The longest start of a line copied in front of the buffer when a refill splits the line: the
+// room there holds it and the 16 bytes that each number's conversion reads in front of its last
+// digit. A line that starts further from the buffer's end is read without a refill, or by the
+// rules.
+inline constexpr std::int32_t longestSplitStart = 47;
+
+// The shape with the first number in the second's place too: when only the first number is in
+// front of the refill, it is converted twice.
+[[gnu::always_inline]] inline PairShape FirstNumberTwice(PairShape shape) {
+  shape.end2 = shape.end1;
+  shape.length2 = shape.length1;
+  shape.negative2 = shape.negative1;
+  return shape;
+}
+
+// The step of the line that the refill at the end of the `left` bytes from `line` comes in, when
+// those bytes, of the given shape, are the start of a plain line; the numbers wholly in front of
+// the refill go to `first` and `second`, and `tokenStart` is where the split number starts.
+// fromFirst otherwise, and for a number in front of the refill that is out of range, which the
+// rules report before they refill.
+[[gnu::always_inline]] inline PairLineStep SplitStep(const std::uint8_t* line, std::int32_t left,
+                                                     PairShape shape, std::int32_t& tokenStart,
+                                                     std::int32_t& first, std::int32_t& second) {
+  const auto bytesLeft = static_cast<std::uint32_t>(left);
+  if (shape.end1 == bytesLeft) {
+    tokenStart = 0;  // the first number, its sign, or nothing but the refill
+    return PairLineStep::inFirst;
+  }
+  if (shape.length1 == 0 || !separatorBytes[line[shape.end1]]) {
+    return PairLineStep::fromFirst;
+  }
+  PairLineStep step;
+  if (shape.end2 == bytesLeft) {
+    step = PairLineStep::inSecond;  // its digits, its sign, or nothing after the separator
+    tokenStart = static_cast<std::int32_t>(shape.start2);
+    shape = FirstNumberTwice(shape);
+  } else if (line[shape.end2] == '\r' && shape.end2 + 1 == bytesLeft) {
+    step = PairLineStep::inLineEnd;
+    tokenStart = left;
+  } else {
+    return PairLineStep::fromFirst;
+  }
+  // Numbers of up to nine digits are always in range: they are converted after the refill.
+  if (!LengthsFit(shape) ||
+      (std::max(shape.length1, shape.length2) > 9 && !PairValues(line, shape, first, second))) {
+    return PairLineStep::fromFirst;
+  }
+  return step;
 }
 
 }  // namespace linestep

@@ -145,11 +145,7 @@ inline bool ReadyForLineSteps(const TextFile& file) {
   return pendingIoResult == 0 && file.mode == TextMode::Reading && file.flushHandler == nullptr;
 }
 
-// Where the four steps of a segment line (ReadInteger, ReadEnd, ReadInteger, ReadLineEnd) go on
-// after ReadIntegerPairLine: nowhere (the line is read), from the first step, or, after a refill
-// made where the rules make it, within the first or second number or after the CR of the line
-// end (the steps in front of it are done, and cannot have failed).
-enum class PairLineStep : std::uint8_t { done, fromFirst, inFirst, inSecond, inLineEnd };
+using linestep::PairLineStep;
 
 // The first bytes of a number that a refill split (none when the refill came in the blanks in
 // front of it): they stand in the room in front of the buffer until the next refill.
@@ -158,11 +154,7 @@ struct SplitToken {
   std::int32_t length;
 };
 
-// The longest start of a line copied in front of the buffer when a refill splits the line: the
-// room there holds it and the 16 bytes that each number's conversion reads in front of its last
-// digit. A line that starts further from the buffer's end is read without a refill, or by the
-// rules.
-inline constexpr std::int32_t longestSplitStart = 47;
+using linestep::longestSplitStart;
 
 // A line of another shape than the plain one, wholly in the `left` bytes from `line`: the offset
 // past its line end, with the numbers in `first` and `second`; 0 when the rules must read it.
@@ -184,50 +176,29 @@ inline bool NumbersRead(PairLineStep step) {
   return step == PairLineStep::done || step > PairLineStep::inFirst;
 }
 
-// The line at bufferPos that the plain step declined: by the general step when the line lies well
-// within the buffer; otherwise, when it starts at most longestSplitStart bytes before the
-// buffer's end, across the refill that splits it, or by the general step; see line_step.cpp.
-PairLineResult ReadIntegerPairLineOther(TextFile& file, SplitToken& split);
+// The line at bufferPos that the plain step declined, when it is not one that a refill splits:
+// by the general step, or left to the rules (fromFirst); see line_step.cpp.
+PairLineResult ReadGeneralPairLine(TextFile& file);
 
-// ReadInteger, ReadEnd, ReadInteger and ReadLineEnd on a line of two numbers, in one step where
-// it can: a whole line in the buffer, or the line a refill splits, read across the refill that
-// the rules make in it. The targets get the numbers read, and the result says which of the four
-// steps are still to be taken (by the rules, with the check after each). For a record that
-// ReadyForLineSteps finds ready; a caller that checks after every step (and stops at the first
-// failure) knows it ready from one test to the next close or open.
-[[gnu::always_inline]] inline PairLineStep ReadIntegerPairLineWhenReady(TextFile& file,
-                                                                        std::int32_t& first,
-                                                                        std::int32_t& second,
-                                                                        SplitToken& split) {
-  const std::int32_t pos = file.bufferPos;
-  const std::uint32_t next = linestep::PlainPairLine(BufferBytes(file) + pos, first, second);
-  if (next != 0) {
-    file.bufferPos = pos + static_cast<std::int32_t>(next);
-    return PairLineStep::done;
-  }
-  const PairLineResult other = ReadIntegerPairLineOther(file, split);
-  if (NumbersRead(other.step)) {
-    first = other.first;
-    second = other.second;
-  }
-  return other.step;
-}
+// The refill in the line at bufferPos that SplitStep found it comes in: the buffer-full's last
+// bytes, the line's among them, go in front of the buffer, every byte is taken, and the buffer is
+// refilled, as the rules refill it there.
+void RefillInSplitLine(TextFile& file);
 
-[[gnu::always_inline]] inline PairLineStep ReadIntegerPairLine(TextFile& file, std::int32_t& first,
-                                                               std::int32_t& second,
-                                                               SplitToken& split) {
-  if (!ReadyForLineSteps(file)) {
-    return PairLineStep::fromFirst;
-  }
-  return ReadIntegerPairLineWhenReady(file, first, second, split);
-}
+// The line that RefillInSplitLine refilled in, its first `left` bytes in front of the buffer,
+// when the plain step declines it: by the general step, or else the step it goes on from, with
+// the numbers in front of the refill.
+PairLineResult ReadSplitLineDeclined(TextFile& file, PairLineStep step, std::int32_t left);
 
-// Up to `left` lines of two numbers read one after the other, each as ReadIntegerPairLineWhenReady
-// reads it, in a loop that keeps the position in a register: `visit(pair)` gets the numbers of
-// each line that is read whole as one word (linestep::PairOf), and `left` counts them down. done
-// when `left` is 0; otherwise the step that the line at bufferPos goes on from, its numbers read
-// so far in `first` and `second`, and that line is neither visited nor counted. For a record
-// that ReadyForLineSteps finds ready.
+// Up to `left` lines of two numbers read one after the other, each as ReadInteger, ReadEnd,
+// ReadInteger and ReadLineEnd read it, in one step where it can: a whole line in the buffer, or
+// the line a refill splits, read across the refill that the rules make in it. The loop keeps the
+// position in a register: `visit(pair)` gets the numbers of each line that is read whole as one
+// word (linestep::PairOf), and `left` counts them down. done when `left` is 0; otherwise the
+// step that the line at bufferPos goes on from (by the rules, with the check after each), its
+// numbers read so far in `first` and `second`, and that line is neither visited nor counted.
+// For a record that ReadyForLineSteps finds ready; a caller that checks after every step (and
+// stops at the first failure) knows it ready from one test to the next close or open.
 template <typename Visit>
 [[gnu::always_inline]] inline PairLineStep ReadIntegerPairLines(TextFile& file, std::int64_t& left,
                                                                 std::int32_t& first,
@@ -237,26 +208,70 @@ template <typename Visit>
   const std::uint8_t* line = buffer + file.bufferPos;
   for (; left > 0; --left) {
     std::uint64_t pair;
-    const std::uint32_t next = linestep::PlainPairLine(line, pair);
+    const linestep::PairShape shape = linestep::ShapeOf(line, linestep::NonDigitsFrom(line));
+    std::uint32_t next = linestep::PlainPairLineOfShape(line, shape, pair);
     if (next != 0) {
       line += next;
-    } else {
-      file.bufferPos = static_cast<std::int32_t>(line - buffer);
-      const PairLineResult other = ReadIntegerPairLineOther(file, split);
-      if (other.step != PairLineStep::done) {
-        if (NumbersRead(other.step)) {
-          first = other.first;
-          second = other.second;
-        }
-        return other.step;
-      }
-      pair = linestep::PairOf(other.first, other.second);
-      line = buffer + file.bufferPos;
+      visit(pair);
+      continue;
     }
-    visit(pair);
+    const auto pos = static_cast<std::int32_t>(line - buffer);
+    file.bufferPos = pos;
+    const std::int32_t rest = file.bufferEnd - pos;
+    std::int32_t tokenStart = 0;
+    PairLineResult other{PairLineStep::fromFirst, 0, 0};
+    const PairLineStep step =
+        rest <= longestSplitStart
+            ? linestep::SplitStep(line, rest, shape, tokenStart, other.first, other.second)
+            : PairLineStep::fromFirst;
+    if (step == PairLineStep::fromFirst) {
+      other = ReadGeneralPairLine(file);
+    } else {
+      RefillInSplitLine(file);
+      line = buffer - rest;
+      split = {line + tokenStart, rest - tokenStart};
+      next = linestep::PlainPairLine(line, pair);
+      if (next != 0) {
+        line += next;
+        visit(pair);
+        continue;
+      }
+      other = ReadSplitLineDeclined(file, step, rest);
+    }
+    if (other.step != PairLineStep::done) {
+      if (NumbersRead(other.step)) {
+        first = other.first;
+        second = other.second;
+      }
+      return other.step;
+    }
+    line = buffer + file.bufferPos;
+    visit(linestep::PairOf(other.first, other.second));
   }
   file.bufferPos = static_cast<std::int32_t>(line - buffer);
   return PairLineStep::done;
+}
+
+// One line of two numbers read as ReadIntegerPairLines reads each: the numbers go to `first` and
+// `second`, and the result says which of the four steps are still to be taken.
+[[gnu::always_inline]] inline PairLineStep ReadIntegerPairLineWhenReady(TextFile& file,
+                                                                        std::int32_t& first,
+                                                                        std::int32_t& second,
+                                                                        SplitToken& split) {
+  std::int64_t one = 1;
+  return ReadIntegerPairLines(file, one, first, second, split, [&](std::uint64_t pair) {
+    first = linestep::FirstOfPair(pair);
+    second = linestep::SecondOfPair(pair);
+  });
+}
+
+[[gnu::always_inline]] inline PairLineStep ReadIntegerPairLine(TextFile& file, std::int32_t& first,
+                                                               std::int32_t& second,
+                                                               SplitToken& split) {
+  if (!ReadyForLineSteps(file)) {
+    return PairLineStep::fromFirst;
+  }
+  return ReadIntegerPairLineWhenReady(file, first, second, split);
 }
 
 // The rest of a ReadInteger whose number (or the blanks in front of it) a refill split: the bytes
