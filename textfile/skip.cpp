@@ -71,20 +71,20 @@ std::int64_t SkipLines(TextFile& file, std::int64_t count) {
   if (count <= 0 || !ReadyForLineSteps(file)) {
     return 0;
   }
-  std::int64_t passed = 0;
+  std::int64_t left = count;
   for (;;) {
     const std::int32_t pos = file.bufferPos;
-    const byteclass::LineTally tally =
+    const std::int32_t lineFeeds =
         byteclass::TallyLines(BufferBytes(file) + pos, file.bufferEnd - pos);
-    if (tally.irregular || tally.lineFeeds >= count - passed) {
-      return passed + SkipLinesInChunks(file, count - passed);
+    if (lineFeeds == byteclass::irregularLines || lineFeeds >= left) {
+      return count - left + SkipLinesInChunks(file, left);
     }
-    passed += tally.lineFeeds;
+    left -= lineFeeds;
     file.bufferPos = file.bufferEnd;  // every byte is taken
     file.inOutHandler(file);
     if (file.bufferEnd == 0) {
       // The end of the file or a failed read: the line the refill came in is over.
-      return passed + 1;
+      return count - left + 1;
     }
   }
 }
