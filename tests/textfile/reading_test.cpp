@@ -477,14 +477,13 @@ TEST(TallyLinesTest, LineFeedsAndOddBytesAreSeenAtEveryPositionAndNoneBehind) {
           if (lineFeedBehind) {
             bytes[at + 1] = 10;
           }
-          const std::int32_t lineFeeds = (at < count && value == 10 ? 1 : 0) +
-                                         (lineFeedBehind && at + 1 < count ? 1 : 0);
-          const bool irregular =
-              at < count && (value == 26 || (value == 13 && !lineFeedBehind));
+          const std::int32_t lineFeeds =
+              (at < count && value == 10 ? 1 : 0) + (lineFeedBehind && at + 1 < count ? 1 : 0);
+          const bool irregular = at < count && (value == 26 || (value == 13 && !lineFeedBehind));
           ASSERT_EQ(byteclass::TallyLines(bytes, count),
                     irregular ? byteclass::irregularLines : lineFeeds)
-              << "byte " << value << (lineFeedBehind ? " and a LF" : "") << " at " << at
-              << " of " << count;
+              << "byte " << value << (lineFeedBehind ? " and a LF" : "") << " at " << at << " of "
+              << count;
         }
       }
     }

@@ -170,8 +170,8 @@ inline std::uint32_t LineEndBytes(Chunk chunk) {
     least = vminq_u8(least, vornq_u8(values(at, lf), keep));
     lineFeeds = vsubq_u8(lineFeeds, lf);
   }
-  const std::int32_t found = static_cast<std::int32_t>(vaddlvq_u8(lineFeeds)) +
-                             (bytes[0] == 10) - (bytes[count] == 10);
+  const std::int32_t found =
+      static_cast<std::int32_t>(vaddlvq_u8(lineFeeds)) + (bytes[0] == 10) - (bytes[count] == 10);
   const bool flagged = vminvq_u8(least) <= 13;
   return flagged && HasOddLineEndByte(bytes, count) ? irregularLines : found;
 }

@@ -105,7 +105,8 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
         _mm_andnot_si128(_mm_cmpeq_epi8(LoadChunk(bytes + at + 1), _mm_set1_epi8(10)),
                          _mm_cmpeq_epi8(chunk, _mm_set1_epi8(13)));
     odd = _mm_or_si128(
-        odd, _mm_and_si128(keep, _mm_or_si128(loneReturn, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(26)))));
+        odd,
+        _mm_and_si128(keep, _mm_or_si128(loneReturn, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(26)))));
   };
   std::int32_t at = 0;
   for (; count - at >= chunkSize; at += chunkSize) {
@@ -151,8 +152,7 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
   const auto fold = [&](const std::uint8_t* at) {
     const __m128i lf1 = lineFeedsBehind(at);
     const __m128i lf2 = lineFeedsBehind(at + chunkSize);
-    return Fold{_mm_min_epu8(values(at, lf1), values(at + chunkSize, lf2)),
-                _mm_add_epi8(lf1, lf2)};
+    return Fold{_mm_min_epu8(values(at, lf1), values(at + chunkSize, lf2)), _mm_add_epi8(lf1, lf2)};
   };
   // The bytes in steps of 64 up to the last multiple of 64, then 32 and 16 of them when that
   // many are left, then the last 1 to 15.
