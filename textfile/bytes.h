@@ -12,10 +12,6 @@ alignas(16) inline constexpr std::uint8_t firstBytesMask[32] = {
     255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
     0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0};
 
-// TallyLines' result for a run of bytes that holds a byte that needs the rules (a 26, or a CR
-// with no LF right behind it) in place of the number of its LFs.
-inline constexpr std::int32_t irregularLines = -1;
-
 }  // namespace byteclass
 
 #if defined(__aarch64__)

@@ -6,13 +6,12 @@
 // buffer-full where the count is reached, the LFs are found one 16-byte chunk at a time. A line
 // with an odd byte in it is left to ReadLineEnd; a CR in the last byte is one, as the refill
 // that ReadLineEnd makes behind it decides whether a LF follows.
+#include "textfile/line_tally.h"
 #include "textfile/textfile.h"
 
 namespace {
 
 constexpr std::uint8_t lineFeed = 10;
-constexpr std::uint8_t carriageReturn = 13;
-constexpr std::uint8_t ctrlZ = 26;
 
 // Takes the LFs whose bits `lineFeeds` holds, those of the chunk at `at`, lowest first, until
 // `left` comes to 0: then bufferPos goes just past the last one taken, and the result is true.
@@ -33,13 +32,9 @@ std::int64_t SkipLinesInChunks(TextFile& file, std::int64_t count) {
   const std::int32_t end = file.bufferEnd;
   std::int64_t left = count;
   for (std::int32_t at = file.bufferPos; at < end; at += byteclass::chunkSize) {
-    const byteclass::Chunk chunk = byteclass::LoadChunk(buffer + at);
     const std::uint32_t valid = end - at >= byteclass::chunkSize ? 0xFFFF : (1u << (end - at)) - 1;
-    std::uint32_t lineFeeds = byteclass::Equal(chunk, lineFeed) & valid;
-    const std::uint32_t loneReturns =
-        byteclass::Equal(chunk, carriageReturn) &
-        ~byteclass::Equal(byteclass::LoadChunk(buffer + at + 1), lineFeed);
-    const std::uint32_t odd = (loneReturns | byteclass::Equal(chunk, ctrlZ)) & valid;
+    std::uint32_t lineFeeds = byteclass::Equal(byteclass::LoadChunk(buffer + at), lineFeed) & valid;
+    const std::uint32_t odd = byteclass::OddLineEndBytes(buffer + at) & valid;
     if (odd != 0) {
       lineFeeds &= (odd & (0u - odd)) - 1;  // only the LFs in front of the first odd byte
     }

@@ -6,6 +6,7 @@
 #include "tests/support/segment_line.h"
 #include "tests/textfile/fixture.h"
 #include "textfile/bytes.h"
+#include "textfile/line_tally.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Byte classification for x86 processors, with SSE2 (always there on x86-64, and on every
 // processor the 32-bit Windows program runs on). Only the operations of this family's
 // instructions live here, the same names as in arm64/bytes.h: a chunk of 16 bytes, its load,
-// the classes of its bytes as bit masks, the tally of a buffer-full's line ends, and the value
+// the classes of its bytes as bit masks, byte-wise operations on whole chunks, and the value
 // of a run of digits. The reading rules that use them are in the files above, once for every
 // family.
 #pragma once
@@ -94,102 +94,42 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(values), whole);
 }
 
-// Whether one of `count` (0 to 256) bytes from `bytes` on is a 26 or a CR with no LF right behind
-// it: the exact test, 16 bytes a step, for a run that TallyLines' quick test flags.
-[[gnu::always_inline]] inline bool HasOddLineEndByte(const std::uint8_t* bytes,
-                                                     std::int32_t count) {
-  __m128i odd = _mm_setzero_si128();
-  const auto gather = [&](std::int32_t at, __m128i keep) {
-    const __m128i chunk = LoadChunk(bytes + at);
-    const __m128i loneReturn =
-        _mm_andnot_si128(_mm_cmpeq_epi8(LoadChunk(bytes + at + 1), _mm_set1_epi8(10)),
-                         _mm_cmpeq_epi8(chunk, _mm_set1_epi8(13)));
-    odd = _mm_or_si128(
-        odd,
-        _mm_and_si128(keep, _mm_or_si128(loneReturn, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(26)))));
-  };
-  std::int32_t at = 0;
-  for (; count - at >= chunkSize; at += chunkSize) {
-    gather(at, _mm_set1_epi8(-1));
-  }
-  if (at < count) {
-    gather(at, LoadChunk(firstBytesMask + chunkSize - (count - at)));
-  }
-  return _mm_movemask_epi8(odd) != 0;
+// The byte-wise operations on whole chunks that the tally of line ends uses
+// (textfile/line_tally.h).
+inline Chunk Splat(std::uint8_t value) {
+  return _mm_set1_epi8(static_cast<char>(value));
 }
 
-// The line ends of `count` (0 to 256) bytes from `bytes` on, as a line skip sees them: how many
-// are LF, or irregularLines when one is a 26 or a CR with no LF right behind it (the byte behind
-// the last of them is looked at too, and 16 bytes behind that must be readable).
-//
-// One pass with one comparison a chunk: the chunk one byte further on against LF. Subtracting
-// that comparison (-1 at a LF) counts the LFs of bytes 1 to `count` per lane (at most 16 a lane);
-// byte 0 and the byte behind are set right at the end. Adding it to the chunk itself, less 13,
-// gives each byte a value that is at most 13 for a 26 (12 or 13) and for a CR with no LF behind
-// it (0), not for a CR LF (255), and else only for the control bytes 14 to 27, which a text of
-// lines does not hold: the least of these values is the quick test, and only a run that it
-// flags is looked at again by the exact one.
-[[gnu::always_inline]] inline std::int32_t TallyLines(const std::uint8_t* bytes,
-                                                      std::int32_t count) {
-  const __m128i lineFeed = _mm_set1_epi8(10);
-  const __m128i less13 = _mm_set1_epi8(-13);
-  const __m128i none = _mm_setzero_si128();
-  __m128i lineFeeds = none;
-  __m128i least = _mm_set1_epi8(-1);
-  // The LFs behind the bytes of a chunk, and the values of the quick test.
-  const auto lineFeedsBehind = [&](const std::uint8_t* chunk) {
-    return _mm_cmpeq_epi8(LoadChunk(chunk + 1), lineFeed);
-  };
-  const auto values = [&](const std::uint8_t* chunk, __m128i lfBehind) {
-    return _mm_add_epi8(_mm_add_epi8(LoadChunk(chunk), less13), lfBehind);
-  };
-  // The 32 bytes from `at` folded into one chunk: the least value, and the LF comparisons added
-  // up (-2 in a lane at most).
-  struct Fold {
-    __m128i least;
-    __m128i lineFeeds;
-  };
-  const auto fold = [&](const std::uint8_t* at) {
-    const __m128i lf1 = lineFeedsBehind(at);
-    const __m128i lf2 = lineFeedsBehind(at + chunkSize);
-    return Fold{_mm_min_epu8(values(at, lf1), values(at + chunkSize, lf2)), _mm_add_epi8(lf1, lf2)};
-  };
-  // The bytes in steps of 64 up to the last multiple of 64, then 32 and 16 of them when that
-  // many are left, then the last 1 to 15.
-  const std::uint8_t* at = bytes;
-  for (const std::uint8_t* const stop = bytes + (count & -4 * chunkSize); at != stop;
-       at += 4 * chunkSize) {
-    const Fold first = fold(at);
-    const Fold second = fold(at + 2 * chunkSize);
-    least = _mm_min_epu8(least, _mm_min_epu8(first.least, second.least));
-    lineFeeds = _mm_sub_epi8(lineFeeds, _mm_add_epi8(first.lineFeeds, second.lineFeeds));
-  }
-  if ((count & 2 * chunkSize) != 0) {
-    const Fold first = fold(at);
-    least = _mm_min_epu8(least, first.least);
-    lineFeeds = _mm_sub_epi8(lineFeeds, first.lineFeeds);
-    at += 2 * chunkSize;
-  }
-  if ((count & chunkSize) != 0) {
-    const __m128i lf = lineFeedsBehind(at);
-    least = _mm_min_epu8(least, values(at, lf));
-    lineFeeds = _mm_sub_epi8(lineFeeds, lf);
-    at += chunkSize;
-  }
-  if (const std::int32_t left = count & (chunkSize - 1); left != 0) {
-    // The lanes past `count` count no LF and pass the quick test.
-    const __m128i keep = LoadChunk(firstBytesMask + chunkSize - left);
-    const __m128i lf = _mm_and_si128(keep, lineFeedsBehind(at));
-    least = _mm_min_epu8(least, _mm_or_si128(values(at, lf), _mm_cmpeq_epi8(keep, none)));
-    lineFeeds = _mm_sub_epi8(lineFeeds, lf);
-  }
-  const __m128i sums = _mm_sad_epu8(lineFeeds, none);  // of each half
-  const std::int32_t found =
-      _mm_cvtsi128_si32(_mm_add_epi64(sums, _mm_unpackhi_epi64(sums, sums))) + (bytes[0] == 10) -
-      (bytes[count] == 10);
-  const bool flagged =
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(least, _mm_set1_epi8(13)), none)) != 0;
-  return flagged && HasOddLineEndByte(bytes, count) ? irregularLines : found;
+// 255 in each byte of the chunk that is `value`, 0 in the others.
+inline Chunk Matches(Chunk chunk, std::uint8_t value) {
+  return _mm_cmpeq_epi8(chunk, Splat(value));
+}
+
+inline Chunk AddBytes(Chunk a, Chunk b) {
+  return _mm_add_epi8(a, b);
+}
+
+inline Chunk SubtractBytes(Chunk a, Chunk b) {
+  return _mm_sub_epi8(a, b);
+}
+
+inline Chunk LeastBytes(Chunk a, Chunk b) {
+  return _mm_min_epu8(a, b);
+}
+
+// The bytes of the chunk where `keep` is 255 and 0 where it is 0; or 255 where it is 0.
+inline Chunk KeptBytes(Chunk chunk, Chunk keep) {
+  return _mm_and_si128(chunk, keep);
+}
+
+inline Chunk FilledOutside(Chunk chunk, Chunk keep) {
+  return _mm_or_si128(chunk, _mm_cmpeq_epi8(keep, _mm_setzero_si128()));
+}
+
+// The sum of the 16 bytes, in two halves of eight.
+inline std::int32_t ByteSum(Chunk chunk) {
+  const __m128i halves = _mm_sad_epu8(chunk, _mm_setzero_si128());
+  return _mm_cvtsi128_si32(_mm_add_epi64(halves, _mm_unpackhi_epi64(halves, halves)));
 }
 
 }  // namespace byteclass
