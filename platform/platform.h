@@ -54,7 +54,14 @@ inline constexpr std::uint32_t errorFilenameTooLong = 206;
 Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t shareMode,
                    const SecurityAttributes* security, std::uint32_t disposition,
                    std::uint32_t attributes, Handle templateFile);
-bool ReadFile(Handle handle, void* bytes, std::uint32_t count, std::uint32_t* countRead);
+// ReadFile in two steps, so that a read that succeeds is one call of the host's read and no
+// more. ReadBytes reads up to `count` bytes and gives how many it brought (0 at the end of the
+// file), or a negative number when it did not succeed. Then, before any other service,
+// FinishRead with the same arguments takes such a read to its end, as ReadFile would: it reads
+// again where the host asks for it (on POSIX, after a signal interrupted the read) and gives
+// what that read brought, or a negative number for a failure, whose code GetLastError gives.
+std::int64_t ReadBytes(Handle handle, void* bytes, std::uint32_t count);
+std::int64_t FinishRead(Handle handle, void* bytes, std::uint32_t count);
 bool WriteFile(Handle handle, const void* bytes, std::uint32_t count, std::uint32_t* countWritten);
 void CloseHandle(Handle handle);
 std::uint32_t GetFileType(Handle handle);

@@ -12,13 +12,6 @@ alignas(16) inline constexpr std::uint8_t firstBytesMask[32] = {
     255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
     0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0};
 
-// What a line skip learns of a run of bytes from TallyLines: how many LFs it holds, and whether
-// it holds a byte that needs the rules (a 26, or a CR with no LF right behind it).
-struct LineTally {
-  std::int32_t lineFeeds;
-  bool irregular;
-};
-
 }  // namespace byteclass
 
 #if defined(__aarch64__)

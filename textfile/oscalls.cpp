@@ -23,10 +23,11 @@ void OsOpen(TextFile& file, bool forWriting) {
   }
 }
 
-std::uint32_t OsRead(Handle handle, std::uint8_t* bytes, std::uint32_t count) {
-  std::uint32_t countRead = 0;
-  if (os::ReadFile(handle, bytes, count, &countRead)) {
-    return countRead;
+std::int32_t FinishFailedRead(TextFile& file) {
+  const std::int64_t count =
+      os::FinishRead(file.handle, file.buffer, static_cast<std::uint32_t>(file.bufferSize));
+  if (count >= 0) {
+    return static_cast<std::int32_t>(count);
   }
   const std::uint32_t code = os::GetLastError();
   if (code != os::errorBrokenPipe) {  // a writer that has gone is the end of the file

@@ -21,11 +21,17 @@ bool HasCurrentByte(const TextFile& file) {
 
 }  // namespace
 
+// One read of the host's, in the common case: the rest of a read that does not succeed at once
+// is out of line, and takes the record's handle, buffer and size again from the record.
 void FillBuffer(TextFile& file) {
-  file.bufferEnd = static_cast<std::int32_t>(
-      OsRead(file.handle, file.buffer, static_cast<std::uint32_t>(file.bufferSize)));
+  std::int64_t count =
+      os::ReadBytes(file.handle, file.buffer, static_cast<std::uint32_t>(file.bufferSize));
+  if (count < 0) [[unlikely]] {
+    count = FinishFailedRead(file);
+  }
+  file.bufferEnd = static_cast<std::int32_t>(count);
   file.bufferPos = 0;
-  StoreStopByte(file);
+  BufferBytes(file)[count] = stopByte;  // as StoreStopByte stores it, at the count read
 }
 
 namespace {

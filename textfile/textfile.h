@@ -302,7 +302,10 @@ void FillBuffer(TextFile& file);
 void FlushBuffer(TextFile& file);
 void ReleaseTextHandle(TextFile& file);
 void OsOpen(TextFile& file, bool forWriting);
-std::uint32_t OsRead(Handle handle, std::uint8_t* bytes, std::uint32_t count);
+// The rest of a refill's read that os::ReadBytes did not bring to success: the bytes of a read
+// made again, or 0 for a failure, left pending (or for a writer that has gone: the end of the
+// file).
+[[gnu::cold]] std::int32_t FinishFailedRead(TextFile& file);
 std::uint32_t OsWrite(Handle handle, const std::uint8_t* bytes, std::uint32_t count);
 void OsClose(Handle handle);
 bool IsCharDevice(Handle handle);

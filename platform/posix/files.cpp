@@ -109,18 +109,21 @@ Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t shareMo
   return static_cast<Handle>(descriptor);
 }
 
-bool ReadFile(Handle handle, void* bytes, std::uint32_t count, std::uint32_t* countRead) {
-  ssize_t result;
-  do {
-    result = read(Descriptor(handle), bytes, count);
-  } while (result < 0 && errno == EINTR);
-  if (result < 0) {
-    posix::SetLastError(posix::ErrorCodeFromErrno(errno, posix::Direction::reading));
-    *countRead = 0;
-    return false;
+std::int64_t ReadBytes(Handle handle, void* bytes, std::uint32_t count) {
+  return read(Descriptor(handle), bytes, count);
+}
+
+// errno still tells why the read of ReadBytes failed: a read that a signal interrupted is made
+// again, as often as that happens.
+std::int64_t FinishRead(Handle handle, void* bytes, std::uint32_t count) {
+  while (errno == EINTR) {
+    const ssize_t result = read(Descriptor(handle), bytes, count);
+    if (result >= 0) {
+      return result;
+    }
   }
-  *countRead = static_cast<std::uint32_t>(result);
-  return true;
+  posix::SetLastError(posix::ErrorCodeFromErrno(errno, posix::Direction::reading));
+  return -1;
 }
 
 // A synchronous WriteFile hands over all its bytes: a partial write(2) is continued, and fewer

@@ -17,11 +17,18 @@ Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t shareMo
                                   templateFile == 0 ? nullptr : ToNative(templateFile)));
 }
 
-bool ReadFile(Handle handle, void* bytes, std::uint32_t count, std::uint32_t* countRead) {
+std::int64_t ReadBytes(Handle handle, void* bytes, std::uint32_t count) {
   DWORD read = 0;
-  const BOOL ok = ::ReadFile(ToNative(handle), bytes, count, &read, nullptr);
-  *countRead = read;
-  return ok != FALSE;
+  if (::ReadFile(ToNative(handle), bytes, count, &read, nullptr) == FALSE) {
+    return -1;
+  }
+  return read;
+}
+
+// A synchronous ReadFile is never made again: its failure stands, with its code for
+// GetLastError.
+std::int64_t FinishRead(Handle /*handle*/, void* /*bytes*/, std::uint32_t /*count*/) {
+  return -1;
 }
 
 bool WriteFile(Handle handle, const void* bytes, std::uint32_t count, std::uint32_t* countWritten) {

@@ -215,16 +215,15 @@ Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t shareMo
   return handle;
 }
 
-bool ReadFile(Handle handle, void* bytes, std::uint32_t count, std::uint32_t* countRead) {
+std::int64_t ReadBytes(Handle handle, void* bytes, std::uint32_t count) {
   fake::State& s = fake::TheState();
   CallRecord record = fake::Record(Call::readFile, handle);
   record.count = count;
-  *countRead = 0;
   if (fake::Faulted(Call::readFile)) {
     s.lastError = s.fault.error;
     record.succeeded = false;
     s.calls.push_back(record);
-    return false;
+    return -1;
   }
   const std::string* source = nullptr;
   std::size_t* position = nullptr;
@@ -239,7 +238,7 @@ bool ReadFile(Handle handle, void* bytes, std::uint32_t count, std::uint32_t* co
     s.lastError = errorInvalidHandle;
     record.succeeded = false;
     s.calls.push_back(record);
-    return false;
+    return -1;
   }
   const std::size_t available = source->size() - std::min(*position, source->size());
   std::size_t taken = std::min<std::size_t>(available, count);
@@ -249,10 +248,14 @@ bool ReadFile(Handle handle, void* bytes, std::uint32_t count, std::uint32_t* co
   ++s.readsMade;
   std::memcpy(bytes, source->data() + *position, taken);
   *position += taken;
-  *countRead = static_cast<std::uint32_t>(taken);
-  record.result = *countRead;
+  record.result = static_cast<std::uint32_t>(taken);
   s.calls.push_back(record);
-  return true;
+  return static_cast<std::int64_t>(taken);
+}
+
+// No fake read is interrupted: a failure stands, with its code for GetLastError.
+std::int64_t FinishRead(Handle /*handle*/, void* /*bytes*/, std::uint32_t /*count*/) {
+  return -1;
 }
 
 bool WriteFile(Handle handle, const void* bytes, std::uint32_t count, std::uint32_t* countWritten) {

@@ -2,16 +2,20 @@
 // plays drive C:.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/platform.h"
 #include "textfile/textfile.h"
@@ -220,12 +224,13 @@ TEST_P(FailingReadTest, ReadServiceFailsWithTheCode) {
   ASSERT_GE(fd, 0);
   MakeReadFail(fd);
   char bytes[256];
-  std::uint32_t countRead = 99;
+  const auto handle = static_cast<os::Handle>(fd);
   alarm(10);
-  const bool succeeded = os::ReadFile(static_cast<os::Handle>(fd), bytes, 256, &countRead);
+  std::int64_t result = os::ReadBytes(handle, bytes, 256);
+  ASSERT_LT(result, 0);
+  result = os::FinishRead(handle, bytes, 256);
   alarm(0);
-  EXPECT_FALSE(succeeded);
-  EXPECT_EQ(countRead, 0u);
+  EXPECT_LT(result, 0);
   EXPECT_EQ(os::GetLastError(), GetParam().code);
   close(fd);
 }
@@ -252,6 +257,43 @@ INSTANTIATE_TEST_SUITE_P(Reads, FailingReadTest,
                                            FailingReadCase{"TerminalGone", os::errorReadFault,
                                                            161}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A read that a signal interrupts is made again until it brings the bytes: a record whose
+// descriptor stands for a pipe is signalled, by a handler that does not restart the read, while
+// its refill waits, and only then are the bytes written.
+TEST_F(RealFilesTest, AReadThatASignalInterruptsIsMadeAgain) {
+  Put("work/E/p.in", "");
+  ASSERT_EQ(OpenResult("C:\\work\\E\\p.in", false), 0);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(dup2(ends[0], static_cast<int>(file_.handle)), static_cast<int>(file_.handle));
+  struct sigaction noRestart {};
+  noRestart.sa_handler = [](int) {};
+  sigemptyset(&noRestart.sa_mask);
+  struct sigaction previous {};
+  ASSERT_EQ(sigaction(SIGUSR1, &noRestart, &previous), 0);
+  const pthread_t reader = pthread_self();
+  std::thread writer([&] {
+    for (int signal = 0; signal < 20; ++signal) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      pthread_kill(reader, SIGUSR1);
+    }
+    EXPECT_EQ(write(ends[1], "17 18\n", 6), 6);
+  });
+  alarm(10);
+  std::int32_t value = 0;
+  ReadInteger(file_, value);
+  alarm(0);
+  writer.join();
+  sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(value, 17);
+  EXPECT_EQ(file_.bufferEnd, 6);
+  CloseText(file_);
+  close(ends[0]);
+  close(ends[1]);
+  pendingIoResult = 0;
+}
 
 TEST_F(RealFilesTest, FileTypesAndCharacterDevices) {
   Put("work/E/t", "x");

@@ -285,4 +285,41 @@ INSTANTIATE_TEST_SUITE_P(Files, SkipEdgeTest,
                                            SkipCase{130, 0}, SkipCase{130, 2}, SkipCase{130, 3},
                                            SkipCase{130, 6}, SkipCase{130, 7}));
 
+// A byte that a line skip must leave to the rules (a lone CR, a 26) or that its quick test looks
+// at twice (the CR of a CR LF, the control bytes next to CR and 26), at each offset around the
+// end of the first buffer-full and over the 16- and 32-byte steps of the second, with skips
+// whose count is reached in front of it, in its buffer-full and behind it.
+struct OddByteCase {
+  const char* name;
+  const char* bytes;
+};
+
+const OddByteCase oddByteCases[] = {
+    {"LoneCarriageReturn", "\r"},
+    {"CarriageReturnLineFeed", "\r\n"},
+    {"CtrlZ", "\x1a"},
+    {"CtrlZLineFeed", "\x1a\n"},
+    {"ControlByte", "\x0e"},
+    {"EscapeLineFeed", "\x1b\n"},
+};
+
+class OddByteSkipTest : public LineStepsTest, public ::testing::WithParamInterface<OddByteCase> {};
+
+TEST_P(OddByteSkipTest, ASkipMeetsTheByteAsTheRulesDo) {
+  std::string lines;
+  for (int line = 0; line < 100; ++line) {
+    lines += std::to_string(line % 10) + " " + std::to_string(line * 37 % 1000) + "\n";
+  }
+  for (std::size_t offset = 200; offset < 340; ++offset) {
+    const std::string bytes = lines.substr(0, offset) + GetParam().bytes + lines.substr(offset);
+    for (const char* steps : {"SzSzPP", "SzSjPPSz", "SzSzSzPP"}) {
+      ExpectSameAsRules(bytes, steps, {},
+                        std::string(steps) + " with the byte at " + std::to_string(offset));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, OddByteSkipTest, ::testing::ValuesIn(oddByteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "tests/support/segment_line.h"
 #include "tests/textfile/fixture.h"
 #include "textfile/bytes.h"
+#include "textfile/line_tally.h"
 
 namespace {
 
@@ -465,34 +466,35 @@ INSTANTIATE_TEST_SUITE_P(Classes, ByteClassTest, ::testing::ValuesIn(byteClassCa
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The tally of line ends that passing over whole buffer-fulls makes, for each byte value it
-// tells apart at every position of runs of several lengths and just behind them (where only a
-// LF behind a CR counts), and for a buffer-full of LFs, the most a count can be.
+// tells apart at every position of runs of several lengths and just behind them, alone and with
+// a LF behind it (where only a LF behind a CR counts): the bytes around a CR and a 26 and the
+// control bytes up to 27, which the quick test of odd bytes lets through to the exact one, must
+// change nothing. And for a buffer-full of LFs, the most a count can be.
 TEST(TallyLinesTest, LineFeedsAndOddBytesAreSeenAtEveryPositionAndNoneBehind) {
-  for (const std::int32_t count : {0, 1, 15, 16, 17, 63, 64, 200, 255, 256}) {
-    for (const std::uint8_t value : {std::uint8_t{10}, std::uint8_t{13}, std::uint8_t{26},
-                                     std::uint8_t{'0'}, std::uint8_t{255}}) {
+  for (const std::int32_t count : {0, 1, 15, 16, 17, 31, 32, 33, 48, 63, 64, 65, 200, 255, 256}) {
+    for (const int value : {10, 12, 13, 14, 25, 26, 27, 28, int{'0'}, 255}) {
       for (std::int32_t at = 0; at < count + 16; ++at) {
-        std::uint8_t bytes[256 + 32];
-        std::memset(bytes, 'a', sizeof bytes);
-        bytes[at] = value;
-        const byteclass::LineTally tally = byteclass::TallyLines(bytes, count);
-        const bool inside = at < count;
-        const std::string where = "byte " + std::to_string(value) + " at " + std::to_string(at) +
-                                  " of " + std::to_string(count);
-        ASSERT_EQ(tally.lineFeeds, inside && value == 10 ? 1 : 0) << where;
-        ASSERT_EQ(tally.irregular, inside && (value == 13 || value == 26)) << where;
-        if (value == 13 && at + 1 < static_cast<std::int32_t>(sizeof bytes)) {
-          bytes[at + 1] = 10;  // a CR LF: two bytes of one line end, the LF looked at behind
-          const byteclass::LineTally pair = byteclass::TallyLines(bytes, count);
-          ASSERT_EQ(pair.lineFeeds, at + 1 < count ? 1 : 0) << where;
-          ASSERT_FALSE(pair.irregular) << where;
+        for (const bool lineFeedBehind : {false, true}) {
+          std::uint8_t bytes[256 + 32];
+          std::memset(bytes, 'a', sizeof bytes);
+          bytes[at] = static_cast<std::uint8_t>(value);
+          if (lineFeedBehind) {
+            bytes[at + 1] = 10;
+          }
+          const std::int32_t lineFeeds =
+              (at < count && value == 10 ? 1 : 0) + (lineFeedBehind && at + 1 < count ? 1 : 0);
+          const bool irregular = at < count && (value == 26 || (value == 13 && !lineFeedBehind));
+          ASSERT_EQ(byteclass::TallyLines(bytes, count),
+                    irregular ? byteclass::irregularLines : lineFeeds)
+              << "byte " << value << (lineFeedBehind ? " and a LF" : "") << " at " << at << " of "
+              << count;
         }
       }
     }
   }
   std::uint8_t lineFeeds[256 + 32];
   std::memset(lineFeeds, 10, sizeof lineFeeds);
-  EXPECT_EQ(byteclass::TallyLines(lineFeeds, 256).lineFeeds, 256);
+  EXPECT_EQ(byteclass::TallyLines(lineFeeds, 256), 256);
 }
 
 // The value of runs of every length from 1 to 16, with digits and non-digits in front of them

@@ -1,7 +1,7 @@
 // Byte classification for 64-bit ARM processors, with NEON (always there on them). Only the
 // operations of this family's instructions live here, the same names as in x86/bytes.h: a chunk
-// of 16 bytes, its load, the classes of its bytes as bit masks, the tally of a buffer-full's
-// line ends, and the value of a run of digits. The reading rules that use them are in the files
+// of 16 bytes, its load, the classes of its bytes as bit masks, byte-wise operations on whole
+// chunks, and the value of a run of digits. The reading rules that use them are in the files
 // above, once for every family.
 #pragma once
 
@@ -160,32 +160,41 @@ inline std::uint32_t TenTo26(Chunk chunk) {
   return true;
 }
 
-// The line ends of `count` (0 to 256) bytes from `bytes` on, as a line skip sees them: how many
-// are LF, and whether one is a 26 or a CR with no LF right behind it (the byte behind the last
-// of them is looked at too, and 16 bytes behind that must be readable). One pass of 16-byte
-// steps: each LF is 255, that is -1, in its comparison, so subtracting the comparisons counts
-// them per lane (at most 16 a lane), and the odd bytes are gathered into one mask tested at the
-// end.
-[[gnu::always_inline]] inline LineTally TallyLines(const std::uint8_t* bytes, std::int32_t count) {
-  uint8x16_t lineFeeds = vdupq_n_u8(0);
-  uint8x16_t irregular = vdupq_n_u8(0);
-  const auto tally = [&](std::int32_t at, uint8x16_t keep) {
-    const uint8x16_t chunk = LoadChunk(bytes + at);
-    const uint8x16_t lf = vandq_u8(keep, vceqq_u8(chunk, vdupq_n_u8(10)));
-    const uint8x16_t loneReturn = vbicq_u8(vceqq_u8(chunk, vdupq_n_u8(13)),
-                                           vceqq_u8(LoadChunk(bytes + at + 1), vdupq_n_u8(10)));
-    const uint8x16_t odd = vorrq_u8(loneReturn, vceqq_u8(chunk, vdupq_n_u8(26)));
-    lineFeeds = vsubq_u8(lineFeeds, lf);
-    irregular = vorrq_u8(irregular, vandq_u8(keep, odd));
-  };
-  std::int32_t at = 0;
-  for (; count - at >= chunkSize; at += chunkSize) {
-    tally(at, vdupq_n_u8(255));
-  }
-  if (at < count) {
-    tally(at, LoadChunk(firstBytesMask + chunkSize - (count - at)));
-  }
-  return {static_cast<std::int32_t>(vaddlvq_u8(lineFeeds)), vmaxvq_u8(irregular) != 0};
+// The byte-wise operations on whole chunks that the tally of line ends uses
+// (textfile/line_tally.h).
+inline Chunk Splat(std::uint8_t value) {
+  return vdupq_n_u8(value);
+}
+
+// 255 in each byte of the chunk that is `value`, 0 in the others.
+inline Chunk Matches(Chunk chunk, std::uint8_t value) {
+  return vceqq_u8(chunk, vdupq_n_u8(value));
+}
+
+inline Chunk AddBytes(Chunk a, Chunk b) {
+  return vaddq_u8(a, b);
+}
+
+inline Chunk SubtractBytes(Chunk a, Chunk b) {
+  return vsubq_u8(a, b);
+}
+
+inline Chunk LeastBytes(Chunk a, Chunk b) {
+  return vminq_u8(a, b);
+}
+
+// The bytes of the chunk where `keep` is 255 and 0 where it is 0; or 255 where it is 0.
+inline Chunk KeptBytes(Chunk chunk, Chunk keep) {
+  return vandq_u8(chunk, keep);
+}
+
+inline Chunk FilledOutside(Chunk chunk, Chunk keep) {
+  return vornq_u8(chunk, keep);
+}
+
+// The sum of the 16 bytes.
+inline std::int32_t ByteSum(Chunk chunk) {
+  return static_cast<std::int32_t>(vaddlvq_u8(chunk));
 }
 
 }  // namespace byteclass

@@ -1,7 +1,7 @@
 // Byte classification for x86 processors, with SSE2 (always there on x86-64, and on every
 // processor the 32-bit Windows program runs on). Only the operations of this family's
 // instructions live here, the same names as in arm64/bytes.h: a chunk of 16 bytes, its load,
-// the classes of its bytes as bit masks, the tally of a buffer-full's line ends, and the value
+// the classes of its bytes as bit masks, byte-wise operations on whole chunks, and the value
 // of a run of digits. The reading rules that use them are in the files above, once for every
 // family.
 #pragma once
@@ -223,34 +223,42 @@ alignas(16) inline constexpr std::int64_t signLanes[4][2] = {{0, 0}, {-1, 0}, {0
   return true;
 }
 
-// The line ends of `count` (0 to 256) bytes from `bytes` on, as a line skip sees them: how many
-// are LF, and whether one is a 26 or a CR with no LF right behind it (the byte behind the last
-// of them is looked at too, and 16 bytes behind that must be readable). One pass of 16-byte
-// steps: each LF is -1 in its comparison, so subtracting the comparisons counts them per lane
-// (at most 16 a lane), and the odd bytes are gathered into one mask tested at the end.
-[[gnu::always_inline]] inline LineTally TallyLines(const std::uint8_t* bytes, std::int32_t count) {
-  __m128i lineFeeds = _mm_setzero_si128();
-  __m128i irregular = _mm_setzero_si128();
-  const auto tally = [&](std::int32_t at, __m128i keep) {
-    const __m128i chunk = LoadChunk(bytes + at);
-    const __m128i lf = _mm_and_si128(keep, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(10)));
-    const __m128i loneReturn =
-        _mm_andnot_si128(_mm_cmpeq_epi8(LoadChunk(bytes + at + 1), _mm_set1_epi8(10)),
-                         _mm_cmpeq_epi8(chunk, _mm_set1_epi8(13)));
-    const __m128i odd = _mm_or_si128(loneReturn, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(26)));
-    lineFeeds = _mm_sub_epi8(lineFeeds, lf);
-    irregular = _mm_or_si128(irregular, _mm_and_si128(keep, odd));
-  };
-  std::int32_t at = 0;
-  for (; count - at >= chunkSize; at += chunkSize) {
-    tally(at, _mm_set1_epi8(-1));
-  }
-  if (at < count) {
-    tally(at, LoadChunk(firstBytesMask + chunkSize - (count - at)));
-  }
-  const __m128i halves = _mm_sad_epu8(lineFeeds, _mm_setzero_si128());
-  return {_mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_srli_si128(halves, 8)),
-          _mm_movemask_epi8(irregular) != 0};
+// The byte-wise operations on whole chunks that the tally of line ends uses
+// (textfile/line_tally.h).
+inline Chunk Splat(std::uint8_t value) {
+  return _mm_set1_epi8(static_cast<char>(value));
+}
+
+// 255 in each byte of the chunk that is `value`, 0 in the others.
+inline Chunk Matches(Chunk chunk, std::uint8_t value) {
+  return _mm_cmpeq_epi8(chunk, Splat(value));
+}
+
+inline Chunk AddBytes(Chunk a, Chunk b) {
+  return _mm_add_epi8(a, b);
+}
+
+inline Chunk SubtractBytes(Chunk a, Chunk b) {
+  return _mm_sub_epi8(a, b);
+}
+
+inline Chunk LeastBytes(Chunk a, Chunk b) {
+  return _mm_min_epu8(a, b);
+}
+
+// The bytes of the chunk where `keep` is 255 and 0 where it is 0; or 255 where it is 0.
+inline Chunk KeptBytes(Chunk chunk, Chunk keep) {
+  return _mm_and_si128(chunk, keep);
+}
+
+inline Chunk FilledOutside(Chunk chunk, Chunk keep) {
+  return _mm_or_si128(chunk, _mm_cmpeq_epi8(keep, _mm_setzero_si128()));
+}
+
+// The sum of the 16 bytes, in two halves of eight.
+inline std::int32_t ByteSum(Chunk chunk) {
+  const __m128i halves = _mm_sad_epu8(chunk, _mm_setzero_si128());
+  return _mm_cvtsi128_si32(_mm_add_epi64(halves, _mm_unpackhi_epi64(halves, halves)));
 }
 
 }  // namespace byteclass
