@@ -30,18 +30,6 @@ void NumbersBeforeRefill(const std::uint8_t* line, PairLineStep step, std::int32
 
 }  // namespace
 
-PairLineResult ReadGeneralPairLine(TextFile& file) {
-  PairLineResult result{PairLineStep::fromFirst, 0, 0};
-  const std::int32_t pos = file.bufferPos;
-  const std::int32_t after =
-      GeneralPairLine(BufferBytes(file) + pos, file.bufferEnd - pos, result.first, result.second);
-  if (after != 0) {
-    file.bufferPos = pos + after;
-    result.step = PairLineStep::done;
-  }
-  return result;
-}
-
 void RefillInSplitLine(TextFile& file) {
   // Through a copy on the stack, since the two places overlap when the buffer-full is short.
   std::uint8_t* buffer = BufferBytes(file);

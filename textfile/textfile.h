@@ -176,10 +176,6 @@ inline bool NumbersRead(PairLineStep step) {
   return step == PairLineStep::done || step > PairLineStep::inFirst;
 }
 
-// The line at bufferPos that the plain step declined, when it is not one that a refill splits:
-// by the general step, or left to the rules (fromFirst); see line_step.cpp.
-PairLineResult ReadGeneralPairLine(TextFile& file);
-
 // The refill in the line at bufferPos that SplitStep found it comes in: the buffer-full's last
 // bytes, the line's among them, go in front of the buffer, every byte is taken, and the buffer is
 // refilled, as the rules refill it there.
@@ -215,6 +211,8 @@ template <typename Visit>
       visit(pair);
       continue;
     }
+    // Declined: a line of another shape, read by the general step, or the line a refill splits,
+    // read across the refill, or a line for the rules.
     const auto pos = static_cast<std::int32_t>(line - buffer);
     file.bufferPos = pos;
     const std::int32_t rest = file.bufferEnd - pos;
@@ -225,19 +223,24 @@ template <typename Visit>
             ? linestep::SplitStep(line, rest, shape, tokenStart, other.first, other.second)
             : PairLineStep::fromFirst;
     if (step == PairLineStep::fromFirst) {
-      other = ReadGeneralPairLine(file);
-    } else {
-      RefillInSplitLine(file);
-      line = buffer - rest;
-      split = {line + tokenStart, rest - tokenStart};
-      next = linestep::PlainPairLine(line, pair);
-      if (next != 0) {
-        line += next;
-        visit(pair);
-        continue;
+      const std::int32_t after = GeneralPairLine(line, rest, other.first, other.second);
+      if (after == 0) {
+        return PairLineStep::fromFirst;
       }
-      other = ReadSplitLineDeclined(file, step, rest);
+      line += after;
+      visit(linestep::PairOf(other.first, other.second));
+      continue;
     }
+    RefillInSplitLine(file);
+    line = buffer - rest;
+    split = {line + tokenStart, rest - tokenStart};
+    next = linestep::PlainPairLine(line, pair);
+    if (next != 0) {
+      line += next;
+      visit(pair);
+      continue;
+    }
+    other = ReadSplitLineDeclined(file, step, rest);
     if (other.step != PairLineStep::done) {
       if (NumbersRead(other.step)) {
         first = other.first;
