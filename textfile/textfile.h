@@ -204,8 +204,7 @@ template <typename Visit>
   const std::uint8_t* line = buffer + file.bufferPos;
   for (; left > 0; --left) {
     std::uint64_t pair;
-    const linestep::PairShape shape = linestep::ShapeOf(line, linestep::NonDigitsFrom(line));
-    std::uint32_t next = linestep::PlainPairLineOfShape(line, shape, pair);
+    std::uint32_t next = linestep::PlainPairLine(line, pair);
     if (next != 0) {
       line += next;
       visit(pair);
@@ -218,9 +217,13 @@ template <typename Visit>
     const std::int32_t rest = file.bufferEnd - pos;
     std::int32_t tokenStart = 0;
     PairLineResult other{PairLineStep::fromFirst, 0, 0};
+    // The shape is taken again here rather than kept from the plain step, which would hold
+    // registers in the loop for a line or two a buffer-full.
     const PairLineStep step =
         rest <= longestSplitStart
-            ? linestep::SplitStep(line, rest, shape, tokenStart, other.first, other.second)
+            ? linestep::SplitStep(line, rest,
+                                  linestep::ShapeOf(line, linestep::NonDigitsFrom(line)),
+                                  tokenStart, other.first, other.second)
             : PairLineStep::fromFirst;
     if (step == PairLineStep::fromFirst) {
       const std::int32_t after = GeneralPairLine(line, rest, other.first, other.second);
