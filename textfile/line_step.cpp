@@ -1,16 +1,15 @@
-// The segment lines that the plain one-step read in textfile.h declines: a line of another shape
-// (blanks in front, runs of blanks, a "+", text behind the numbers), read by the general step of
-// pair_line.h, and the line a refill splits, about one per buffer-full.
+// The line a refill splits, about one per buffer-full: the pieces of it that the line loop in
+// textfile.h calls out of line.
 //
 // The rules refill the buffer as soon as its last byte is taken, in the middle of the line's
 // steps. When the bytes in front of the refill are the start of a line in the plain shape (the
 // first number or part of it; the first number, a separator and part of the second; both and a
-// CR), none of the steps in front of the refill can fail or read: the refill is then made at
-// once, which is the read the rules make next, and the line is read in one step from the copy of
-// its first bytes in front of the new ones. When that step declines (the refill failed or met
-// the end of the file, or the rest of the line is not plain), the caller takes the steps from
-// the one the refill came in, on the record as the rules leave it after that refill.
-#include <algorithm>
+// CR; see linestep::SplitStep), none of the steps in front of the refill can fail or read: the
+// refill is then made at once, which is the read the rules make next, and the line is read in
+// one step from the copy of its first bytes in front of the new ones. When that step declines
+// (the refill failed or met the end of the file, or the rest of the line is not plain), the
+// general step has a try, and otherwise the caller takes the steps from the one the refill came
+// in, on the record as the rules leave it after that refill.
 #include <cstring>
 
 #include "textfile/pair_line.h"
