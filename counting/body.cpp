@@ -130,8 +130,9 @@ void ProgramBody() {
         waitingCount = 0;
       }
     };
-    // The other segments of the pass: as many as the line steps read one after the other, then
-    // the one they leave, step by step, and so on to the last line.
+    // The other segments of the pass: as many as the line steps read one after the other (and
+    // behind a line of another shape, those the general step reads), then the one they leave,
+    // step by step, and so on to the last line.
     std::int64_t othersLeft = segmentCount - passNumber;
     while (othersLeft > 0) {
       Segment other;
@@ -140,7 +141,8 @@ void ProgramBody() {
       if (ready) {
         step = ReadIntegerPairLines(inputFile, othersLeft, other.first, other.second, split, count);
         if (step == PairLineStep::done) {
-          break;
+          ReadGeneralPairLines(inputFile, othersLeft, count);
+          continue;
         }
       }
       FinishSegment(step, split, other);

@@ -190,7 +190,9 @@ PairLineResult ReadSplitLineDeclined(TextFile& file, PairLineStep step, std::int
 // ReadInteger and ReadLineEnd read it, in one step where it can: a whole line in the buffer, or
 // the line a refill splits, read across the refill that the rules make in it. The loop keeps the
 // position in a register: `visit(pair)` gets the numbers of each line that is read whole as one
-// word (linestep::PairOf), and `left` counts them down. done when `left` is 0; otherwise the
+// word (linestep::PairOf), and `left` counts them down. done when the lines it took are read
+// whole: all of them (`left` is 0), or up to one of another shape, which the general step read
+// (`left` is above 0, and ReadGeneralPairLines takes the lines behind it first). Otherwise the
 // step that the line at bufferPos goes on from (by the rules, with the check after each), its
 // numbers read so far in `first` and `second`, and that line is neither visited nor counted.
 // For a record that ReadyForLineSteps finds ready; a caller that checks after every step (and
@@ -230,9 +232,10 @@ template <typename Visit>
       if (after == 0) {
         return PairLineStep::fromFirst;
       }
-      line += after;
+      --left;
+      file.bufferPos = pos + after;
       visit(linestep::PairOf(other.first, other.second));
-      continue;
+      return PairLineStep::done;  // the lines behind it go to ReadGeneralPairLines first
     }
     RefillInSplitLine(file);
     line = buffer - rest;
@@ -256,6 +259,31 @@ template <typename Visit>
   }
   file.bufferPos = static_cast<std::int32_t>(line - buffer);
   return PairLineStep::done;
+}
+
+// Lines of other shapes come in runs: after ReadIntegerPairLines has stopped behind one, the
+// lines behind it go to the general step first, as long as it takes them and they lie well
+// within the buffer; `visit` and `left` as there.
+template <typename Visit>
+[[gnu::always_inline]] inline void ReadGeneralPairLines(TextFile& file, std::int64_t& left,
+                                                        Visit visit) {
+  std::uint8_t* const buffer = BufferBytes(file);
+  std::int32_t pos = file.bufferPos;
+  for (; left > 0; --left) {
+    const std::int32_t rest = file.bufferEnd - pos;
+    if (rest <= longestSplitStart) {
+      break;
+    }
+    std::int32_t first;
+    std::int32_t second;
+    const std::int32_t after = GeneralPairLine(buffer + pos, rest, first, second);
+    if (after == 0) {
+      break;
+    }
+    pos += after;
+    visit(linestep::PairOf(first, second));
+  }
+  file.bufferPos = pos;
 }
 
 // One line of two numbers read as ReadIntegerPairLines reads each: the numbers go to `first` and

@@ -66,21 +66,24 @@ inline int ReadLine(TextFile& file, std::int32_t& first, std::int32_t& second,
 using Lines = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
 // `count` segment lines read as the body reads the other segments of a pass: as many as the line
-// steps read one after the other, then the one they leave, step by step, and so on. Each line
+// steps read one after the other (and behind a line of another shape, those the general step
+// reads), then the one they leave, step by step, and so on. Each line
 // read whole goes to `lines`; returns the number of the step that failed, as ReadLine does, or 0.
 inline int ReadLines(TextFile& file, std::int64_t count, Lines& lines) {
   const bool ready = ReadyForLineSteps(file);
+  const auto keep = [&lines](std::uint64_t pair) {
+    lines.emplace_back(linestep::FirstOfPair(pair), linestep::SecondOfPair(pair));
+  };
   while (count > 0) {
     std::int32_t first = -1;
     std::int32_t second = -1;
     SplitToken split{};
     PairLineStep step = PairLineStep::fromFirst;
     if (ready) {
-      step = ReadIntegerPairLines(file, count, first, second, split, [&lines](std::uint64_t pair) {
-        lines.emplace_back(linestep::FirstOfPair(pair), linestep::SecondOfPair(pair));
-      });
+      step = ReadIntegerPairLines(file, count, first, second, split, keep);
       if (step == PairLineStep::done) {
-        break;
+        ReadGeneralPairLines(file, count, keep);
+        continue;
       }
     }
     const int failed = FinishLine(file, step, split, first, second);

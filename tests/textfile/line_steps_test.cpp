@@ -258,6 +258,52 @@ INSTANTIATE_TEST_SUITE_P(Limits, ShortReadTest,
                          ::testing::Values(1u, 2u, 7u, 15u, 16u, 17u, 31u, 47u, 48u, 100u, 200u,
                                            255u));
 
+// Runs of lines of other shapes (blanks in front and between, a "+", leading zeros, text behind,
+// LF and CR LF), with plain lines and lines for the rules among them: read as runs of segment
+// lines, which the general step takes one after the other, across buffer-fulls of every size.
+class OtherShapesTest : public LineStepsTest,
+                        public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(OtherShapesTest, RunsOfLinesOfOtherShapesReadAsByTheRules) {
+  std::string bytes;
+  for (int line = 0; line < 80; ++line) {
+    const std::string first = std::to_string(line * 7919 % 100003);
+    const std::string second = std::to_string(line * 104729 % 1000003);
+    switch (line % 8) {
+      case 0:
+        bytes += "  " + first + " \t-" + second + "\r\n";
+        break;
+      case 1:
+        bytes += "+" + first + "   00" + second + " note " + std::to_string(line) + "\n";
+        break;
+      case 2:
+        bytes += first + " " + second + "\n";  // plain
+        break;
+      case 3:
+        bytes += "\t-000" + first + " +" + second + "\t\r\n";
+        break;
+      case 4:
+        bytes += first + "  " + second + " 12 -3 +\n";
+        break;
+      case 5:
+        bytes += " $" + first + " " + second + "\n";  // a radix prefix: the rules read it
+        break;
+      case 6:
+        bytes += first + " -" + second + "   \n";
+        break;
+      default:
+        bytes += "  " + first + "\v" + second + "\n";
+    }
+  }
+  const std::uint32_t limit = GetParam();
+  for (const char* steps : {"MzMzMzMb", "PMyMzMzMb", "SgMzMzMzMb"}) {
+    ExpectSameAsRules(bytes, steps, {0, {256, limit, 256, limit, 256}},
+                      std::string("steps ") + steps + ", short reads of " + std::to_string(limit));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, OtherShapesTest, ::testing::Values(256u, 200u, 100u, 47u, 31u));
+
 // A skip that runs into the end of the file, or whose refill fails, after each number of lines.
 struct SkipCase {
   int linesInFile;
