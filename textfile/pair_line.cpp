@@ -1,7 +1,7 @@
 // The general step of a line of two numbers: blanks in front of and between them, a "+" or a
 // "-", up to 16 digits each, and anything up to the line end behind them, the two numbers within
-// the 32 bytes from the line's start. The body takes it for the lines that the plain step
-// declines, the edge step for a whole line near the buffer's end.
+// the 32 bytes from the line's start. The line loop takes it for the lines that the plain step
+// declines, and for a line a refill split when the plain step declines it after the refill.
 //
 // The 32 bytes are classed once, in two masks: the bytes above 32, whose runs are the numbers'
 // tokens, and the bytes 10 to 26, among them every byte a line end search stops at (LF, CR, 26).

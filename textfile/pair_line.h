@@ -1,5 +1,6 @@
-// The general step of a line of two numbers (pair_line.cpp), as the edge step in line_step.cpp
-// calls it: for a line from a position of the buffer, which may lie in the room in front of it.
+// The general step of a line of two numbers (pair_line.cpp), as the split line's step in
+// line_step.cpp calls it: for a line from a position of the buffer, which may lie in the room in
+// front of it.
 #pragma once
 
 #include <cstdint>
