@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "textfile/fast_paths.h"
+#include "textfile/general_step.h"
 #include "textfile/line_step.h"
 
 using Handle = os::Handle;
@@ -276,7 +277,7 @@ template <typename Visit>
     }
     std::int32_t first;
     std::int32_t second;
-    const std::int32_t after = GeneralPairLine(buffer + pos, rest, first, second);
+    const std::int32_t after = generalstep::PairLine(buffer + pos, rest, first, second);
     if (after == 0) {
       break;
     }
