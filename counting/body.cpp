@@ -25,21 +25,13 @@ struct Segment {
 [[gnu::always_inline]] inline void FinishSegment(PairLineStep step, const SplitToken& split,
                                                  Segment& segment) {
   if (step <= PairLineStep::inFirst) {
-    if (step == PairLineStep::inFirst) {
-      ReadIntegerAfterRefill(inputFile, split, segment.first);
-    } else {
-      ReadInteger(inputFile, segment.first);
-    }
+    ReadIntegerOrItsRest(inputFile, step == PairLineStep::inFirst, split, segment.first);
     CheckIo();  // check: first number
     ReadEnd(inputFile);
     CheckIo();  // check: read end
   }
   if (step <= PairLineStep::inSecond) {
-    if (step == PairLineStep::inSecond) {
-      ReadIntegerAfterRefill(inputFile, split, segment.second);
-    } else {
-      ReadInteger(inputFile, segment.second);
-    }
+    ReadIntegerOrItsRest(inputFile, step == PairLineStep::inSecond, split, segment.second);
     CheckIo();  // check: second number
   }
   if (step == PairLineStep::inLineEnd) {

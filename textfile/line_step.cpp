@@ -12,7 +12,6 @@
 // in, on the record as the rules leave it after that refill.
 #include <cstring>
 
-#include "textfile/pair_line.h"
 #include "textfile/textfile.h"
 
 namespace {
@@ -42,12 +41,12 @@ void RefillInSplitLine(TextFile& file) {
 
 PairLineResult ReadSplitLineDeclined(TextFile& file, PairLineStep step, std::int32_t left) {
   PairLineResult result{step, 0, 0};
-  std::int32_t next;
-  // A line end right at the refill gives 0 here too; the rules then take that CR's line end.
-  if (fast::PastNumberPairLine(BufferBytes(file), -left, file.bufferEnd, result.first,
-                               result.second, next) &&
-      next > 0) {
-    file.bufferPos = next;
+  // The line starts `left` bytes in front of the buffer. A line end right at the refill is
+  // passed by the step but not by the rules, which then take that CR's line end.
+  const std::int32_t past =
+      GeneralPairLine(BufferBytes(file) - left, file.bufferEnd + left, result.first, result.second);
+  if (past > left) {
+    file.bufferPos = past - left;
     result.step = PairLineStep::done;
   } else if (step != PairLineStep::inFirst) {
     NumbersBeforeRefill(BufferBytes(file) - left, step, result.first, result.second);

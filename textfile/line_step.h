@@ -105,12 +105,11 @@ inline std::uint64_t PairOf(std::int32_t first, std::int32_t second) {
 }
 
 // The line from `line` on in the plain shape: the offset just past its line end, with the
-// numbers in `pair` (or in `first` and `second`); 0, with the targets untouched, for any other
-// line. PlainPairLineOfShape is the same for a line whose shape is known. Needs 16
-// readable bytes in front of `line` and 36 from it on.
-[[gnu::always_inline]] inline std::uint32_t PlainPairLineOfShape(const std::uint8_t* line,
-                                                                 const PairShape& shape,
-                                                                 std::uint64_t& pair) {
+// numbers in `pair`; 0, with `pair` untouched, for any other line. Needs 16 readable bytes in
+// front of `line` and 36 from it on.
+[[gnu::always_inline]] inline std::uint32_t PlainPairLine(const std::uint8_t* line,
+                                                          std::uint64_t& pair) {
+  const PairShape shape = ShapeOf(line, NonDigitsFrom(line));
   if (!separatorBytes[line[shape.end1]] || !LengthsFit(shape)) {
     return 0;
   }
@@ -123,23 +122,6 @@ inline std::uint64_t PairOf(std::int32_t first, std::int32_t second) {
     return 0;
   }
   return PairWordValues(line, shape, pair) ? next : 0;
-}
-
-[[gnu::always_inline]] inline std::uint32_t PlainPairLine(const std::uint8_t* line,
-                                                          std::uint64_t& pair) {
-  return PlainPairLineOfShape(line, ShapeOf(line, NonDigitsFrom(line)), pair);
-}
-
-[[gnu::always_inline]] inline std::uint32_t PlainPairLine(const std::uint8_t* line,
-                                                          std::int32_t& first,
-                                                          std::int32_t& second) {
-  std::uint64_t pair;
-  const std::uint32_t next = PlainPairLine(line, pair);
-  if (next != 0) {
-    first = FirstOfPair(pair);
-    second = SecondOfPair(pair);
-  }
-  return next;
 }
 
 // Where the four steps of a segment line (ReadInteger, ReadEnd, ReadInteger, ReadLineEnd) go on

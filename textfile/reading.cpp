@@ -31,7 +31,7 @@ void FillBuffer(TextFile& file) {
   }
   file.bufferEnd = static_cast<std::int32_t>(count);
   file.bufferPos = 0;
-  BufferBytes(file)[count] = stopByte;  // as StoreStopByte stores it, at the count read
+  StoreStopByte(file);
 }
 
 namespace {

@@ -300,20 +300,22 @@ template <typename Visit>
   });
 }
 
-[[gnu::always_inline]] inline PairLineStep ReadIntegerPairLine(TextFile& file, std::int32_t& first,
-                                                               std::int32_t& second,
-                                                               SplitToken& split) {
-  if (!ReadyForLineSteps(file)) {
-    return PairLineStep::fromFirst;
-  }
-  return ReadIntegerPairLineWhenReady(file, first, second, split);
-}
-
 // The rest of a ReadInteger whose number (or the blanks in front of it) a refill split: the bytes
 // after the refill are gathered onto the split token's, as the rules do.
 void ReadIntegerAfterRefill(TextFile& file, const SplitToken& split, std::int32_t& target);
 // The rest of a ReadLineEnd whose CR was the last byte before a refill: a LF behind it is taken.
 void ReadLineEndAfterRefill(TextFile& file);
+
+// A number that a line step left: read whole, or its rest when the step's refill split it.
+[[gnu::always_inline]] inline void ReadIntegerOrItsRest(TextFile& file, bool splitByRefill,
+                                                        const SplitToken& split,
+                                                        std::int32_t& target) {
+  if (splitByRefill) {
+    ReadIntegerAfterRefill(file, split, target);
+  } else {
+    ReadInteger(file, target);
+  }
+}
 
 // Passes over up to `count` lines as as many ReadLineEnd would, refilling the buffer where they
 // would; returns how many. It leaves a line the rules must take (one with a 26, a CR with no LF

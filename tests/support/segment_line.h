@@ -20,11 +20,7 @@ inline int FinishLine(TextFile& file, PairLineStep step, const SplitToken& split
     return 0;
   }
   if (step <= PairLineStep::inFirst) {
-    if (step == PairLineStep::inFirst) {
-      ReadIntegerAfterRefill(file, split, first);
-    } else {
-      ReadInteger(file, first);
-    }
+    ReadIntegerOrItsRest(file, step == PairLineStep::inFirst, split, first);
     if (pendingIoResult != 0) {
       return 1;
     }
@@ -34,11 +30,7 @@ inline int FinishLine(TextFile& file, PairLineStep step, const SplitToken& split
     }
   }
   if (step <= PairLineStep::inSecond) {
-    if (step == PairLineStep::inSecond) {
-      ReadIntegerAfterRefill(file, split, second);
-    } else {
-      ReadInteger(file, second);
-    }
+    ReadIntegerOrItsRest(file, step == PairLineStep::inSecond, split, second);
     if (pendingIoResult != 0) {
       return 3;
     }
@@ -49,6 +41,16 @@ inline int FinishLine(TextFile& file, PairLineStep step, const SplitToken& split
     ReadLineEnd(file);
   }
   return pendingIoResult != 0 ? 4 : 0;
+}
+
+// The line step as the body takes it on the first line of a pass: for a record that
+// ReadyForLineSteps finds ready, and otherwise none (the steps from the first).
+inline PairLineStep ReadIntegerPairLine(TextFile& file, std::int32_t& first, std::int32_t& second,
+                                        SplitToken& split) {
+  if (!ReadyForLineSteps(file)) {
+    return PairLineStep::fromFirst;
+  }
+  return ReadIntegerPairLineWhenReady(file, first, second, split);
 }
 
 // The line step, then the steps it leaves, as FinishLine takes them. `taken` gets what the line

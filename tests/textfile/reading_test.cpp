@@ -767,7 +767,8 @@ TEST_P(LineTest, TakesWhatTheRulesReadTheSame) {
   ReadLineEndByRules(other);
   std::int32_t fast[2] = {-1, -1};
   SplitToken split{};
-  ASSERT_EQ(ReadIntegerPairLine(file, fast[0], fast[1], split) == PairLineStep::done, c.taken);
+  ASSERT_EQ(segment::ReadIntegerPairLine(file, fast[0], fast[1], split) == PairLineStep::done,
+            c.taken);
   if (!c.taken) {
     EXPECT_EQ(fast[0], -1) << "a step that declines leaves the targets as they were";
     EXPECT_EQ(file.bufferPos, 41);
@@ -795,22 +796,22 @@ TEST_F(ReadingTest, LineStepsDeclineWithoutTouchingTheRecord) {
   std::int32_t first = -1;
   std::int32_t second = -1;
   SplitToken split{};
-  ASSERT_EQ(ReadIntegerPairLine(file, first, second, split), PairLineStep::done);
+  ASSERT_EQ(segment::ReadIntegerPairLine(file, first, second, split), PairLineStep::done);
   EXPECT_EQ(first, 12);
   EXPECT_EQ(second, 34);
   EXPECT_EQ(ReadResults(), std::vector<std::uint32_t>{static_cast<std::uint32_t>(lines.size())});
-  ASSERT_EQ(ReadIntegerPairLine(file, first, second, split), PairLineStep::done);
+  ASSERT_EQ(segment::ReadIntegerPairLine(file, first, second, split), PairLineStep::done);
   EXPECT_EQ(first, 56);
   EXPECT_EQ(second, 78);
   const std::int32_t position = file.bufferPos;
   pendingIoResult = invalidNumber;
-  EXPECT_EQ(ReadIntegerPairLine(file, first, second, split), PairLineStep::fromFirst);
+  EXPECT_EQ(segment::ReadIntegerPairLine(file, first, second, split), PairLineStep::fromFirst);
   EXPECT_EQ(SkipLines(file, 3), 0);
   EXPECT_EQ(file.bufferPos, position);
   EXPECT_EQ(first, 56);
   pendingIoResult = 0;
   CloseText(file);
-  EXPECT_EQ(ReadIntegerPairLine(file, first, second, split), PairLineStep::fromFirst);
+  EXPECT_EQ(segment::ReadIntegerPairLine(file, first, second, split), PairLineStep::fromFirst);
   EXPECT_EQ(SkipLines(file, 3), 0);
   EXPECT_EQ(ReadResults().size(), 1u);
 }

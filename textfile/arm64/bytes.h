@@ -56,15 +56,21 @@ inline std::uint32_t LineEndBytes(Chunk chunk) {
                          vceqq_u8(chunk, vdupq_n_u8(26))));
 }
 
+// The digit values of the `length` (1 to 16) bytes that end just in front of `last`, in the last
+// `length` bytes of a chunk, the others 0. Needs 16 readable bytes in front of `last`.
+[[gnu::always_inline]] inline uint8x16_t DigitRun(const std::uint8_t* last, std::int32_t length) {
+  const uint8x16_t index = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const uint8x16_t inRun = vcgeq_u8(index, vdupq_n_u8(static_cast<std::uint8_t>(16 - length)));
+  return vandq_u8(vsubq_u8(LoadChunk(last - 16), vdupq_n_u8('0')), inRun);
+}
+
 // The value of a run of 1 to 16 decimal digits that ends just in front of `last`: the digit
 // values in the last `length` bytes of a chunk, the others 0, then pairs of digits in 16-bit
 // lanes, groups of four in 32-bit lanes and the two halves of eight in 64-bit lanes, and last
 // the high half times 10^8 plus the low half. Needs 16 readable bytes in front of `last`.
 [[gnu::always_inline]] inline std::uint64_t DigitRunValue(const std::uint8_t* last,
                                                           std::int32_t length) {
-  const uint8x16_t index = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  const uint8x16_t inRun = vcgeq_u8(index, vdupq_n_u8(static_cast<std::uint8_t>(16 - length)));
-  const uint8x16_t digits = vandq_u8(vsubq_u8(LoadChunk(last - 16), vdupq_n_u8('0')), inRun);
+  const uint8x16_t digits = DigitRun(last, length);
   const uint8x16_t tenAndOne = {10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1};
   const uint16x8_t pairs = vpaddlq_u8(vmulq_u8(digits, tenAndOne));  // up to 99
   const uint16x8_t hundredAndOne = {100, 1, 100, 1, 100, 1, 100, 1};
@@ -83,14 +89,6 @@ inline std::uint32_t Above32(Chunk chunk) {
 // them.
 inline std::uint32_t TenTo26(Chunk chunk) {
   return MaskOf(vcleq_u8(vsubq_u8(chunk, vdupq_n_u8(10)), vdupq_n_u8(16)));
-}
-
-// The digit values of the `length` (1 to 16) bytes that end just in front of `last`, in the last
-// `length` bytes of a chunk, the others 0. Needs 16 readable bytes in front of `last`.
-[[gnu::always_inline]] inline uint8x16_t DigitRun(const std::uint8_t* last, std::int32_t length) {
-  const uint8x16_t index = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  const uint8x16_t inRun = vcgeq_u8(index, vdupq_n_u8(static_cast<std::uint8_t>(16 - length)));
-  return vandq_u8(vsubq_u8(LoadChunk(last - 16), vdupq_n_u8('0')), inRun);
 }
 
 // Whether the runs of `length1` and `length2` (1 to 16) bytes that end just in front of `last1`
@@ -130,17 +128,24 @@ inline std::uint32_t TenTo26(Chunk chunk) {
   values[1] = DigitRunValue(last2, length2);
 }
 
+// Two magnitudes of at most 2147483648 with their signs (1 or 0 for a "-") as one word: the first
+// value in the low 32 bits, the second in the high 32. With n the sign, (m ^ -n) + n is -m or m.
+inline std::uint64_t SignedPair(std::uint64_t magnitude1, std::uint32_t negative1,
+                                std::uint64_t magnitude2, std::uint32_t negative2) {
+  const auto signedValue = [](std::uint64_t magnitude, std::uint32_t negative) {
+    return std::uint64_t{(static_cast<std::uint32_t>(magnitude) ^ (0u - negative)) + negative};
+  };
+  return signedValue(magnitude1, negative1) | signedValue(magnitude2, negative2) << 32;
+}
+
 // The signed values of two runs of 1 to 8 decimal digits, each ending just in front of its
 // `last`, a "-" in front of a run counted by its `negative` (1 or 0): the first value in the low
 // 32 bits, the second in the high 32. Needs 16 readable bytes in front of each `last`.
 [[gnu::always_inline]] inline std::uint64_t TwoShortDigitRunValues(
     const std::uint8_t* last1, std::uint32_t length1, const std::uint8_t* last2,
     std::uint32_t length2, std::uint32_t negative1, std::uint32_t negative2) {
-  const auto signedValue = [](std::uint64_t magnitude, std::uint32_t negative) {
-    return std::uint64_t{(static_cast<std::uint32_t>(magnitude) ^ (0u - negative)) + negative};
-  };
-  return signedValue(DigitRunValue(last1, static_cast<std::int32_t>(length1)), negative1) |
-         signedValue(DigitRunValue(last2, static_cast<std::int32_t>(length2)), negative2) << 32;
+  return SignedPair(DigitRunValue(last1, static_cast<std::int32_t>(length1)), negative1,
+                    DigitRunValue(last2, static_cast<std::int32_t>(length2)), negative2);
 }
 
 // The signed values of two runs of 1 to 16 decimal digits, when both are in -2147483648 to
@@ -153,10 +158,7 @@ inline std::uint32_t TenTo26(Chunk chunk) {
   if (magnitude1 > 2147483647u + negative1 || magnitude2 > 2147483647u + negative2) {
     return false;
   }
-  const auto signedValue = [](std::uint64_t magnitude, std::uint32_t negative) {
-    return std::uint64_t{(static_cast<std::uint32_t>(magnitude) ^ (0u - negative)) + negative};
-  };
-  both = signedValue(magnitude1, negative1) | signedValue(magnitude2, negative2) << 32;
+  both = SignedPair(magnitude1, negative1, magnitude2, negative2);
   return true;
 }
 

@@ -65,6 +65,20 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
   return _mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')), LoadChunk(lastBytesMask + length));
 }
 
+// The values of the groups of four digits of `digits` (16 digit values, the earliest in the
+// lowest byte) in 32-bit lanes. First each pair of digits in a 16-bit lane: a lane holds the
+// earlier digit d0 and 256 times the later one d1; times 2561 it is 256 * (10 * d0 + d1) + d0
+// modulo 65536, so its upper byte is the pair's value. The factor passes through an empty asm
+// statement, which hides its value from the compiler: it then keeps the one multiplication
+// instead of a longer chain of shifts and additions. Then 100 times each earlier pair plus the
+// later one.
+[[gnu::always_inline]] inline __m128i FourDigitGroups(__m128i digits) {
+  __m128i factor = _mm_set1_epi16(2561);
+  asm("" : "+x"(factor));
+  const __m128i pairs = _mm_srli_epi16(_mm_mullo_epi16(digits, factor), 8);
+  return _mm_madd_epi16(pairs, _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
+}
+
 // Bit i set when byte i of the chunk is above 32: no blank, with a 26 counted among the blanks.
 // Adding 95 with saturation takes exactly the bytes from 33 on to 128 or more.
 inline std::uint32_t Above32(Chunk chunk) {
@@ -97,9 +111,8 @@ inline std::uint32_t TenTo26(Chunk chunk) {
 // that both values are below 10^8; false otherwise. One test covers both: the larger digit
 // value of the two runs in each place must be 0 in front of the last eight and at most 9 in
 // them. Then the two runs' last eight digits go into one chunk, the first's in the low half:
-// pairs of digits in 16-bit lanes (as in TwoDigitRunValues), groups of four in 32-bit lanes,
-// and each run's value in a 32-bit lane, the first one's in the lowest. Needs 16 readable bytes
-// in front of each `last`.
+// groups of four in 32-bit lanes, and each run's value in a 32-bit lane, the first one's in the
+// lowest. Needs 16 readable bytes in front of each `last`.
 [[gnu::always_inline]] inline bool TwoCheckedShortDigitRunValues(const std::uint8_t* last1,
                                                                  std::int32_t length1,
                                                                  const std::uint8_t* last2,
@@ -112,13 +125,7 @@ inline std::uint32_t TenTo26(Chunk chunk) {
   if (_mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128())) != 0xFFFF) {
     return false;
   }
-  // The factor passes through an empty asm statement, as in TwoDigitRunValues, to keep the one
-  // multiplication.
-  __m128i factor = _mm_set1_epi16(2561);
-  asm("" : "+x"(factor));
-  const __m128i digits = _mm_unpackhi_epi64(run1, run2);
-  const __m128i pairs = _mm_srli_epi16(_mm_mullo_epi16(digits, factor), 8);
-  const __m128i fours = _mm_madd_epi16(pairs, _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
+  const __m128i fours = FourDigitGroups(_mm_unpackhi_epi64(run1, run2));
   const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours),
                                         _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
   values[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
@@ -135,19 +142,8 @@ inline std::uint32_t TenTo26(Chunk chunk) {
                                                      const std::uint8_t* last2,
                                                      std::int32_t length2,
                                                      std::uint64_t (&values)[2]) {
-  // The factor passes through an empty asm statement, which hides its value from the compiler:
-  // it then keeps the one multiplication instead of a longer chain of shifts and additions.
-  __m128i factor = _mm_set1_epi16(2561);
-  asm("" : "+x"(factor));
-  const auto pairs = [factor](const std::uint8_t* last, std::int32_t length) {
-    const __m128i digits = DigitRun(last, length);
-    // A lane holds the earlier digit d0 and 256 times the later one d1; times 2561 it is
-    // 256 * (10 * d0 + d1) + d0 modulo 65536, so its upper byte is the pair's value.
-    return _mm_srli_epi16(_mm_mullo_epi16(digits, factor), 8);
-  };
-  const __m128i hundredAndOne = _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100);
-  const __m128i fours1 = _mm_madd_epi16(pairs(last1, length1), hundredAndOne);
-  const __m128i fours2 = _mm_madd_epi16(pairs(last2, length2), hundredAndOne);
+  const __m128i fours1 = FourDigitGroups(DigitRun(last1, length1));
+  const __m128i fours2 = FourDigitGroups(DigitRun(last2, length2));
   const __m128i halves = _mm_madd_epi16(_mm_packs_epi32(fours1, fours2),
                                         _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
   const __m128i whole = _mm_add_epi64(
@@ -179,11 +175,8 @@ alignas(16) inline constexpr std::int16_t signedGroupWeights[4][8] = {
   // The last eight of the mask's 16 bytes from `length` on keep the last `length` bytes of eight.
   const __m128i keep = _mm_unpacklo_epi64(eightBytes(lastBytesMask + 8 + length1),
                                           eightBytes(lastBytesMask + 8 + length2));
-  const __m128i digits = _mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')), keep);
-  __m128i factor = _mm_set1_epi16(2561);  // as in TwoDigitRunValues
-  asm("" : "+x"(factor));
-  const __m128i pairs = _mm_srli_epi16(_mm_mullo_epi16(digits, factor), 8);
-  const __m128i fours = _mm_madd_epi16(pairs, _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
+  const __m128i fours =
+      FourDigitGroups(_mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')), keep));
   const __m128i weights = _mm_load_si128(
       reinterpret_cast<const __m128i*>(signedGroupWeights[negative1 + 2 * negative2]));
   const __m128i values = _mm_madd_epi16(_mm_packs_epi32(fours, fours), weights);
