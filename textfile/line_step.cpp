@@ -4,12 +4,12 @@
 // The rules refill the buffer as soon as its last byte is taken, in the middle of the line's
 // steps. When the bytes in front of the refill are the start of a line in the plain shape (the
 // first number or part of it; the first number, a separator and part of the second; both and a
-// CR; see linestep::SplitStep), none of the steps in front of the refill can fail or read: the
-// refill is then made at once, which is the read the rules make next, and the line is read in
-// one step from the copy of its first bytes in front of the new ones. When that step declines
-// (the refill failed or met the end of the file, or the rest of the line is not plain), the
-// general step has a try, and otherwise the caller takes the steps from the one the refill came
-// in, on the record as the rules leave it after that refill.
+// CR; see linestep::SplitStep), or of another shape (see GeneralSplitStep below), none of the
+// steps in front of the refill can fail or read: the refill is then made at once, which is the
+// read the rules make next, and the line is read in one step from the copy of its first bytes in
+// front of the new ones. When that step declines (the refill failed or met the end of the file,
+// or the rest of the line is of a shape no line step takes), the caller takes the steps from the
+// one the refill came in, on the record as the rules leave it after that refill.
 #include <cstring>
 
 #include "textfile/textfile.h"
@@ -24,6 +24,95 @@ void NumbersBeforeRefill(const std::uint8_t* line, PairLineStep step, std::int32
   linestep::PairValues(line,
                        step == PairLineStep::inSecond ? linestep::FirstNumberTwice(shape) : shape,
                        first, second);  // in range: SplitStep has seen to that
+}
+
+// The general step on the line that starts `left` bytes in front of the refilled buffer: true,
+// with the record past the line end, when it takes the line. Its line end is behind the refill,
+// or it is a CR right in front of it with no LF behind: the step then leaves the record at the
+// first new byte, as the rules do.
+bool ReadRefilledLine(TextFile& file, std::int32_t left, PairLineResult& result) {
+  std::int32_t first;
+  std::int32_t second;
+  const std::int32_t past =
+      GeneralPairLine(BufferBytes(file) - left, file.bufferEnd + left, first, second);
+  if (past == 0 || past < left) {
+    return false;
+  }
+  file.bufferPos = past - left;
+  result = {PairLineStep::done, first, second};
+  return true;
+}
+
+// Where the refill at the end of the `left` (1 to 47) bytes of a line of another shape comes in,
+// by the rules' classes: blanks (the bytes up to 32 but 26), tokens (the runs of bytes above 32),
+// and the line end search behind the second token, which stops at a LF, a CR or a 26.
+enum class SplitPlace {
+  none,         // a 26 in front of the refill, a number the rules would not take, or no split
+  firstNumber,  // in the blanks in front of the first token, or in it
+  secondNumber,
+  lineEnd,   // right behind a CR that ends the line
+  lineText,  // behind the second number, in front of the line end
+};
+
+// The place of the refill at the end of the `left` bytes from `line`, with the numbers in front
+// of it in `first` and `second`, checked as the rules convert them before the refill, and in
+// `tokenStart` where the number it splits starts (`left` when it comes in front of the number's
+// first byte). Reads 48 bytes from `line` on and 16 in front of it.
+SplitPlace GeneralSplitStep(const std::uint8_t* line, std::int32_t left, std::int32_t& tokenStart,
+                            std::int32_t& first, std::int32_t& second) {
+  std::uint64_t blanks = 0;
+  std::uint64_t ends = 0;
+  std::uint64_t ctrlZs = 0;
+  for (int i = 0; i < 3; ++i) {
+    const byteclass::Chunk chunk = byteclass::LoadChunk(line + 16 * i);
+    blanks |= std::uint64_t{byteclass::Blanks(chunk)} << (16 * i);
+    ends |= std::uint64_t{byteclass::LineEndBytes(chunk)} << (16 * i);
+    ctrlZs |= std::uint64_t{byteclass::Equal(chunk, 26)} << (16 * i);
+  }
+  const std::uint64_t inFront = (std::uint64_t{1} << left) - 1;
+  if ((ctrlZs & inFront) != 0) {
+    return SplitPlace::none;  // the rules stop at it without a refill
+  }
+  const std::uint64_t tokens = ~blanks & inFront;
+  tokenStart = left;
+  if (tokens == 0) {
+    return SplitPlace::firstNumber;
+  }
+  // As generalstep::TwoTokens: adding a run's first bit clears the run and sets the bit of the
+  // blank behind it, which is bit `left` when the run reaches the refill.
+  generalstep::TokenPair pair;
+  pair.at1 = static_cast<std::uint64_t>(__builtin_ctzll(tokens));
+  const std::uint64_t past1 = tokens + (tokens & (0 - tokens));
+  pair.stop1 = static_cast<std::uint64_t>(__builtin_ctzll(past1));
+  if (pair.stop1 == static_cast<std::uint64_t>(left)) {
+    tokenStart = static_cast<std::int32_t>(pair.at1);
+    return SplitPlace::firstNumber;
+  }
+  const std::uint64_t rest = tokens & past1;  // the runs behind the first
+  SplitPlace place = SplitPlace::secondNumber;
+  if (rest == 0) {
+    pair.at2 = pair.at1;  // the first number twice: only it is converted
+    pair.stop2 = pair.stop1;
+  } else {
+    pair.at2 = static_cast<std::uint64_t>(__builtin_ctzll(rest));
+    pair.stop2 = static_cast<std::uint64_t>(__builtin_ctzll(rest + (rest & (0 - rest))));
+    if (pair.stop2 == static_cast<std::uint64_t>(left)) {
+      tokenStart = static_cast<std::int32_t>(pair.at2);
+      pair.at2 = pair.at1;
+      pair.stop2 = pair.stop1;
+    } else {
+      // The line end search from the blank behind the second number on.
+      const std::uint64_t searched = ends & inFront & (~std::uint64_t{0} << pair.stop2);
+      if (searched == 0) {
+        place = SplitPlace::lineText;
+      } else if (searched == std::uint64_t{1} << (left - 1) && line[left - 1] == '\r') {
+        place = SplitPlace::lineEnd;
+      } else {
+        return SplitPlace::none;  // the line ends in front of the refill
+      }
+    }
+  }
+  return generalstep::NumbersOf(line, pair, first, second) ? place : SplitPlace::none;
 }
 
 }  // namespace
@@ -41,15 +130,46 @@ void RefillInSplitLine(TextFile& file) {
 
 PairLineResult ReadSplitLineDeclined(TextFile& file, PairLineStep step, std::int32_t left) {
   PairLineResult result{step, 0, 0};
-  // The line starts `left` bytes in front of the buffer. A line end right at the refill is
-  // passed by the step but not by the rules, which then take that CR's line end.
-  const std::int32_t past =
-      GeneralPairLine(BufferBytes(file) - left, file.bufferEnd + left, result.first, result.second);
-  if (past > left) {
-    file.bufferPos = past - left;
-    result.step = PairLineStep::done;
-  } else if (step != PairLineStep::inFirst) {
+  if (!ReadRefilledLine(file, left, result) && step != PairLineStep::inFirst) {
     NumbersBeforeRefill(BufferBytes(file) - left, step, result.first, result.second);
+  }
+  return result;
+}
+
+PairLineResult ReadGeneralSplitLine(TextFile& file, std::int32_t left, SplitToken& split) {
+  PairLineResult result{PairLineStep::fromFirst, 0, 0};
+  std::int32_t tokenStart;
+  const SplitPlace place = GeneralSplitStep(BufferBytes(file) + file.bufferPos, left, tokenStart,
+                                            result.first, result.second);
+  if (place == SplitPlace::none) {
+    return result;
+  }
+  RefillInSplitLine(file);
+  split = {BufferBytes(file) - left + tokenStart, left - tokenStart};
+  if (ReadRefilledLine(file, left, result)) {
+    return result;
+  }
+  switch (place) {
+    case SplitPlace::firstNumber:
+      result.step = PairLineStep::inFirst;
+      break;
+    case SplitPlace::secondNumber:
+      result.step = PairLineStep::inSecond;
+      break;
+    case SplitPlace::lineEnd:
+      result.step = PairLineStep::inLineEnd;
+      break;
+    default:
+      // The rules' line end search goes on in the new bytes. When there are none (the end of the
+      // file, or the refill failed), it is over, and the line end step after the refill takes
+      // nothing either, so that step's check reports what the refill left.
+      result.step = PairLineStep::inLineEnd;
+      if (file.bufferPos < file.bufferEnd) {
+        ReadLineEndByRules(file);
+        if (pendingIoResult == 0) {
+          result.step = PairLineStep::done;
+        }
+      }
   }
   return result;
 }

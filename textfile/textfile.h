@@ -187,6 +187,24 @@ void RefillInSplitLine(TextFile& file);
 // the numbers in front of the refill.
 PairLineResult ReadSplitLineDeclined(TextFile& file, PairLineStep step, std::int32_t left);
 
+// The line at bufferPos, its first `left` (1 to 47) bytes the last of the buffer, when neither
+// the plain step nor the general step takes it: when those bytes are the start of a line of
+// another shape, the refill is made at once, and the line is read by the general step, or else
+// the result is the step it goes on from, with the numbers in front of the refill and the split
+// number's first bytes in `split`. fromFirst, and nothing read, for a line for the rules.
+PairLineResult ReadGeneralSplitLine(TextFile& file, std::int32_t left, SplitToken& split);
+
+// What a split line's step leaves to its caller: the step to go on from, and the numbers read in
+// front of the refill.
+inline PairLineStep LeaveSplitLine(const PairLineResult& result, std::int32_t& first,
+                                   std::int32_t& second) {
+  if (NumbersRead(result.step)) {
+    first = result.first;
+    second = result.second;
+  }
+  return result.step;
+}
+
 // Up to `left` lines of two numbers read one after the other, each as ReadInteger, ReadEnd,
 // ReadInteger and ReadLineEnd read it, in one step where it can: a whole line in the buffer, or
 // the line a refill splits, read across the refill that the rules make in it. The loop keeps the
@@ -230,11 +248,17 @@ template <typename Visit>
             : PairLineStep::fromFirst;
     if (step == PairLineStep::fromFirst) {
       const std::int32_t after = GeneralPairLine(line, rest, other.first, other.second);
-      if (after == 0) {
+      if (after != 0) {
+        file.bufferPos = pos + after;
+      } else if (rest > longestSplitStart) {
         return PairLineStep::fromFirst;
+      } else {
+        other = ReadGeneralSplitLine(file, rest, split);
+        if (other.step != PairLineStep::done) {
+          return LeaveSplitLine(other, first, second);
+        }
       }
       --left;
-      file.bufferPos = pos + after;
       visit(linestep::PairOf(other.first, other.second));
       return PairLineStep::done;  // the lines behind it go to ReadGeneralPairLines first
     }
@@ -249,11 +273,7 @@ template <typename Visit>
     }
     other = ReadSplitLineDeclined(file, step, rest);
     if (other.step != PairLineStep::done) {
-      if (NumbersRead(other.step)) {
-        first = other.first;
-        second = other.second;
-      }
-      return other.step;
+      return LeaveSplitLine(other, first, second);
     }
     line = buffer + file.bufferPos;
     visit(linestep::PairOf(other.first, other.second));

@@ -1,9 +1,11 @@
 // The body's line steps against the full rules at the buffer's edge: a segment line that the
 // refill splits at each of its bytes, with more bytes behind, with the end of the file right at
-// the refill, or with the refill failing; line skips that reach the edge or the end of the file;
-// numbers with leading zeros at every length; and a short read in the middle of the input, with
-// the line ends of the earlier buffer-full still behind its valid bytes. Each way must give the
-// same targets, the same step failing, the same record and the same reads.
+// the refill, or with that refill or the next failing (and a line of another shape, which the
+// line step reads across the refill in one step wherever it falls); line skips that reach the edge
+// or the end of the file; numbers with leading zeros at every length; and a short read in the
+// middle of the input, with the line ends of the earlier buffer-full still behind its valid bytes.
+// Each way must give the same targets, the same step failing, the same record and the same reads.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -110,27 +112,54 @@ class LineStepsTest : public TextFileTest {
     }
     ASSERT_EQ(fastReads, ReadsMade()) << where;
   }
-};
 
-// Exactly `size` bytes of lines that come before the line under test: one line of "x" to be
-// passed by a line end, or segment lines of four bytes (the first one longer) to be skipped.
-std::string LongLine(std::size_t size) {
-  return std::string(size - 1, 'x') + "\n";
-}
-
-std::string ShortLines(std::size_t size, std::size_t& lines) {
-  const std::size_t first = 4 + size % 4;
-  lines = 1 + (size - first) / 4;
-  std::string bytes = "9" + std::string(first - 2, ' ') + "\n";
-  for (std::size_t i = 1; i < lines; ++i) {
-    bytes += "7 8\n";
+  // The line split at each of its bytes by the refill (and with one byte of the next line in
+  // front of it; a longer line in its first 240 bytes): behind a line passed by a line end and
+  // behind skipped lines, read alone and in a run of lines, with more lines behind it, with the
+  // end of the file right at the refill, and with that refill or the next one failing.
+  void ExpectSplitAtEachByteAsByTheRules(const std::string& line) {
+    for (std::size_t offset = 0; offset <= std::min<std::size_t>(line.size() + 1, 240); ++offset) {
+      const std::size_t before = 256 - offset;
+      std::size_t lines = 0;
+      const std::string shortLines = ShortLines(before, lines);
+      const std::string skip = "S" + std::string(1, static_cast<char>('a' + lines - 1));
+      for (const bool passedByLineEnd : {true, false}) {
+        const std::string front = passedByLineEnd ? LongLine(before) : shortLines;
+        ASSERT_EQ(front.size(), before);
+        // The line read alone, as the first of a pass, and within a run of lines.
+        for (const char* lineSteps : {"PPP", "Mc"}) {
+          const std::string steps = (passedByLineEnd ? std::string("L") : skip) + lineSteps;
+          const std::string where =
+              std::string(passedByLineEnd ? "after a line end" : "after a skip") + ", split " +
+              std::to_string(offset) + " bytes in, steps " + steps;
+          ExpectSameAsRules(front + line + "5 6\n-7 8\n", steps, {}, where);
+          ExpectSameAsRules(front + line.substr(0, offset), steps, {}, where + ", end of the file");
+          ExpectSameAsRules(front + line + "5 6\n", steps, {2, {}}, where + ", the refill failing");
+          ExpectSameAsRules(front + line + "5 6\n", steps, {3, {}},
+                            where + ", the next refill failing");
+        }
+      }
+    }
   }
-  return bytes;
-}
+
+  // Exactly `size` bytes of lines that come before the line under test: one line of "x" to be
+  // passed by a line end, or segment lines of four bytes (the first one longer) to be skipped.
+  static std::string LongLine(std::size_t size) { return std::string(size - 1, 'x') + "\n"; }
+
+  static std::string ShortLines(std::size_t size, std::size_t& lines) {
+    const std::size_t first = 4 + size % 4;
+    lines = 1 + (size - first) / 4;
+    std::string bytes = "9" + std::string(first - 2, ' ') + "\n";
+    for (std::size_t i = 1; i < lines; ++i) {
+      bytes += "7 8\n";
+    }
+    return bytes;
+  }
+};
 
 struct SplitCase {
   const char* name;
-  const char* line;
+  std::string line;
 };
 
 const SplitCase splitCases[] = {
@@ -158,6 +187,8 @@ const SplitCase splitCases[] = {
     {"MixedShape", "  +0012345678\t -87654321  note 708\r\n"},
     {"LineEndBehindThe32", "-1234567 +7654321 note 123456789\r\n"},
     {"LineEndBehindThe48", "1 2 a note of which byte 48 is the line end.....\n"},
+    {"TextPastThe48", "\t+5 -6 a note that goes on beyond the bytes the general step sees\r\n"},
+    {"TextPastTheNextRefill", "+5 -6 a note" + std::string(400, '.') + "\n"},
     {"DigitsBehindTheSecond", "7 8 12 -34\n"},
     {"ControlBytesAsBlanks",
      "\x01\x1f"
@@ -169,30 +200,62 @@ const SplitCase splitCases[] = {
 class SplitLineTest : public LineStepsTest, public ::testing::WithParamInterface<SplitCase> {};
 
 TEST_P(SplitLineTest, ALineSplitAtEachOfItsBytesReadsAsByTheRules) {
-  const std::string line = GetParam().line;
-  for (std::size_t offset = 0; offset <= line.size() + 1; ++offset) {
-    const std::size_t before = 256 - offset;
-    std::size_t lines = 0;
-    const std::string shortLines = ShortLines(before, lines);
-    const std::string skip = "S" + std::string(1, static_cast<char>('a' + lines - 1));
-    for (const bool passedByLineEnd : {true, false}) {
-      const std::string front = passedByLineEnd ? LongLine(before) : shortLines;
-      ASSERT_EQ(front.size(), before);
-      // The line read alone, as the first of a pass, and within a run of lines.
-      for (const char* lineSteps : {"PPP", "Mc"}) {
-        const std::string steps = (passedByLineEnd ? std::string("L") : skip) + lineSteps;
-        const std::string where =
-            std::string(passedByLineEnd ? "after a line end" : "after a skip") + ", split " +
-            std::to_string(offset) + " bytes in, steps " + steps;
-        ExpectSameAsRules(front + line + "5 6\n-7 8\n", steps, {}, where);
-        ExpectSameAsRules(front + line.substr(0, offset), steps, {}, where + ", end of the file");
-        ExpectSameAsRules(front + line + "5 6\n", steps, {2, {}}, where + ", the refill failing");
-      }
-    }
-  }
+  ExpectSplitAtEachByteAsByTheRules(GetParam().line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SplitLineTest, ::testing::ValuesIn(splitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Lines of other shapes, each with its numbers: blanks and tabs in front and between, a "+",
+// leading zeros, text behind the second number, CR LF, a lone CR behind the text, the second
+// number on the next line. Both numbers end within the line's first 32 bytes, which the general
+// step looks at.
+struct OtherShapeCase {
+  const char* name;
+  const char* line;
+  std::int32_t first;
+  std::int32_t second;
+};
+
+const OtherShapeCase otherShapeCases[] = {
+    {"BlanksAndTabsInFront", " \t \t-0007\t\t+42\n", -7, 42},
+    {"PlusAndZerosCrLf", "+00012345678   -00087654321\r\n", 12345678, -87654321},
+    {"TextBehindCrLf", "  12\t-0034 note 99\r\n", 12, -34},
+    {"BlanksBehindCrLf", "+1 +2  \t \t\r\n", 1, 2},
+    {"LimitsWithSignsAndZeros", "-00002147483648 +0002147483647 x\n", -2147483647 - 1, 2147483647},
+    {"LoneCarriageReturnBehindTheText", " +3 4 x\r", 3, 4},
+    {"SecondOnTheNextLine", "  +7 \r\n 8 note\n", 7, 8},
+};
+
+class OtherShapeSplitTest : public LineStepsTest,
+                            public ::testing::WithParamInterface<OtherShapeCase> {};
+
+TEST_P(OtherShapeSplitTest, ALineSplitAtEachOfItsBytesReadsAsByTheRules) {
+  ExpectSplitAtEachByteAsByTheRules(GetParam().line);
+}
+
+// Wherever the refill splits the line, the line step reads it whole, across the refill, and the
+// line behind it is read from its first byte.
+TEST_P(OtherShapeSplitTest, ALineSplitAtEachOfItsBytesIsReadInOneStep) {
+  const std::string line = GetParam().line;
+  for (std::size_t offset = 0; offset <= line.size(); ++offset) {
+    OpenWith(file, LongLine(256 - offset) + line + "5 -6\n");
+    ReadLineEnd(file);
+    std::int32_t first = -1;
+    std::int32_t second = -1;
+    PairLineStep taken;
+    ASSERT_EQ(segment::ReadLine(file, first, second, &taken), 0) << "split " << offset;
+    EXPECT_EQ(taken, PairLineStep::done) << "split " << offset;
+    EXPECT_EQ(first, GetParam().first) << "split " << offset;
+    EXPECT_EQ(second, GetParam().second) << "split " << offset;
+    ASSERT_EQ(segment::ReadLine(file, first, second), 0) << "split " << offset;
+    EXPECT_EQ(first, 5) << "split " << offset;
+    EXPECT_EQ(second, -6) << "split " << offset;
+    CloseText(file);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, OtherShapeSplitTest, ::testing::ValuesIn(otherShapeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Leading zeros at every length the line step takes: each number's digits are placed by their
