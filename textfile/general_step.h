@@ -113,9 +113,10 @@ struct TokenPair {
 std::int32_t PairLineByRulesClasses(const std::uint8_t* line, std::int32_t left,
                                     std::int32_t& first, std::int32_t& second);
 
-// The general step of the line from `line` on, as GeneralPairLine in textfile.h: the offset past
-// its line end, with the numbers in `first` and `second`, or 0. Reads up to 49 bytes from `line`
-// on, which the room behind the buffer holds for any line of the buffer, and 16 in front of it.
+// The general step of the line from `line` on, wholly in the `left` bytes from it: the offset
+// past its line end, with the numbers in `first` and `second`, or 0 when the rules must read it.
+// Reads up to 49 bytes from `line` on, which the room behind the buffer holds for any line of the
+// buffer, and 16 in front of it.
 [[gnu::always_inline]] inline std::int32_t PairLine(const std::uint8_t* line, std::int32_t left,
                                                     std::int32_t& first, std::int32_t& second) {
   const byteclass::Chunk low = byteclass::LoadChunk(line);

@@ -34,7 +34,7 @@ bool ReadRefilledLine(TextFile& file, std::int32_t left, PairLineResult& result)
   std::int32_t first;
   std::int32_t second;
   const std::int32_t past =
-      GeneralPairLine(BufferBytes(file) - left, file.bufferEnd + left, first, second);
+      generalstep::PairLine(BufferBytes(file) - left, file.bufferEnd + left, first, second);
   if (past == 0 || past < left) {
     return false;
   }
@@ -54,24 +54,28 @@ enum class SplitPlace {
   lineText,  // behind the second number, in front of the line end
 };
 
+// The bits of the 48 bytes from `line` on that `classes` sets, bit 0 for the first byte.
+template <typename Classes>
+[[gnu::always_inline]] inline std::uint64_t MaskOf48(const std::uint8_t* line, Classes classes) {
+  return std::uint64_t{classes(byteclass::LoadChunk(line))} |
+         std::uint64_t{classes(byteclass::LoadChunk(line + 16))} << 16 |
+         std::uint64_t{classes(byteclass::LoadChunk(line + 32))} << 32;
+}
+
 // The place of the refill at the end of the `left` bytes from `line`, with the numbers in front
 // of it in `first` and `second`, checked as the rules convert them before the refill, and in
 // `tokenStart` where the number it splits starts (`left` when it comes in front of the number's
 // first byte). Reads 48 bytes from `line` on and 16 in front of it.
 SplitPlace GeneralSplitStep(const std::uint8_t* line, std::int32_t left, std::int32_t& tokenStart,
                             std::int32_t& first, std::int32_t& second) {
-  std::uint64_t blanks = 0;
-  std::uint64_t ends = 0;
-  std::uint64_t ctrlZs = 0;
-  for (int i = 0; i < 3; ++i) {
-    const byteclass::Chunk chunk = byteclass::LoadChunk(line + 16 * i);
-    blanks |= std::uint64_t{byteclass::Blanks(chunk)} << (16 * i);
-    ends |= std::uint64_t{byteclass::LineEndBytes(chunk)} << (16 * i);
-    ctrlZs |= std::uint64_t{byteclass::Equal(chunk, 26)} << (16 * i);
-  }
   const std::uint64_t inFront = (std::uint64_t{1} << left) - 1;
-  if ((ctrlZs & inFront) != 0) {
-    return SplitPlace::none;  // the rules stop at it without a refill
+  const std::uint64_t blanks =
+      MaskOf48(line, [](byteclass::Chunk chunk) { return byteclass::Blanks(chunk); });
+  const std::uint64_t ends =
+      MaskOf48(line, [](byteclass::Chunk chunk) { return byteclass::LineEndBytes(chunk); }) &
+      inFront;
+  if ((ends & ~blanks) != 0) {
+    return SplitPlace::none;  // a 26, the one stop of a line end search that is no blank
   }
   const std::uint64_t tokens = ~blanks & inFront;
   tokenStart = left;
@@ -102,7 +106,7 @@ SplitPlace GeneralSplitStep(const std::uint8_t* line, std::int32_t left, std::in
       pair.stop2 = pair.stop1;
     } else {
       // The line end search from the blank behind the second number on.
-      const std::uint64_t searched = ends & inFront & (~std::uint64_t{0} << pair.stop2);
+      const std::uint64_t searched = ends & (~std::uint64_t{0} << pair.stop2);
       if (searched == 0) {
         place = SplitPlace::lineText;
       } else if (searched == std::uint64_t{1} << (left - 1) && line[left - 1] == '\r') {
@@ -113,6 +117,51 @@ SplitPlace GeneralSplitStep(const std::uint8_t* line, std::int32_t left, std::in
     }
   }
   return generalstep::NumbersOf(line, pair, first, second) ? place : SplitPlace::none;
+}
+
+// The line at bufferPos, its first `left` (1 to 47) bytes the last of the buffer: when those
+// bytes are the start of a line of another shape, the refill is made at once. A line split in
+// one of its numbers (or in front of one) is then read by the general step from the copy in front
+// of the buffer; behind the numbers only the line end step is left, whose rest is taken in the
+// new bytes, as the rules take it. Otherwise the result is the step the line goes on from, with
+// the numbers in front of the refill and the split number's first bytes in `split`. fromFirst,
+// and nothing read, for a line that the refill does not split or that goes to the rules.
+PairLineResult ReadGeneralSplitLine(TextFile& file, std::int32_t left, SplitToken& split) {
+  PairLineResult result{PairLineStep::fromFirst, 0, 0};
+  std::int32_t tokenStart;
+  const SplitPlace place = GeneralSplitStep(BufferBytes(file) + file.bufferPos, left, tokenStart,
+                                            result.first, result.second);
+  if (place == SplitPlace::none) {
+    return result;
+  }
+  RefillInSplitLine(file);
+  split = {BufferBytes(file) - left + tokenStart, left - tokenStart};
+  switch (place) {
+    case SplitPlace::firstNumber:
+    case SplitPlace::secondNumber:
+      if (!ReadRefilledLine(file, left, result)) {
+        result.step =
+            place == SplitPlace::firstNumber ? PairLineStep::inFirst : PairLineStep::inSecond;
+      }
+      return result;
+    case SplitPlace::lineEnd:
+      ReadLineEndAfterRefill(file);
+      break;
+    default:
+      // The line end search goes on in the new bytes, when there are any.
+      if (file.bufferPos < file.bufferEnd) {
+        const std::int32_t next = fast::PastLineEnd(file.buffer, 0, file.bufferEnd);
+        if (next != 0) {
+          file.bufferPos = next;
+        } else {
+          ReadLineEndByRules(file);
+        }
+      }
+  }
+  // The line end step is over, unless a refill failed: its check then reports that, and the
+  // step after the refill takes nothing, for there are no bytes.
+  result.step = pendingIoResult == 0 ? PairLineStep::done : PairLineStep::inLineEnd;
+  return result;
 }
 
 }  // namespace
@@ -136,40 +185,19 @@ PairLineResult ReadSplitLineDeclined(TextFile& file, PairLineStep step, std::int
   return result;
 }
 
-PairLineResult ReadGeneralSplitLine(TextFile& file, std::int32_t left, SplitToken& split) {
+PairLineResult ReadOtherShapeLine(TextFile& file, std::int32_t left, SplitToken& split) {
+  if (left <= longestSplitStart) {
+    const PairLineResult result = ReadGeneralSplitLine(file, left, split);
+    if (result.step != PairLineStep::fromFirst) {
+      return result;
+    }
+  }
   PairLineResult result{PairLineStep::fromFirst, 0, 0};
-  std::int32_t tokenStart;
-  const SplitPlace place = GeneralSplitStep(BufferBytes(file) + file.bufferPos, left, tokenStart,
-                                            result.first, result.second);
-  if (place == SplitPlace::none) {
-    return result;
-  }
-  RefillInSplitLine(file);
-  split = {BufferBytes(file) - left + tokenStart, left - tokenStart};
-  if (ReadRefilledLine(file, left, result)) {
-    return result;
-  }
-  switch (place) {
-    case SplitPlace::firstNumber:
-      result.step = PairLineStep::inFirst;
-      break;
-    case SplitPlace::secondNumber:
-      result.step = PairLineStep::inSecond;
-      break;
-    case SplitPlace::lineEnd:
-      result.step = PairLineStep::inLineEnd;
-      break;
-    default:
-      // The rules' line end search goes on in the new bytes. When there are none (the end of the
-      // file, or the refill failed), it is over, and the line end step after the refill takes
-      // nothing either, so that step's check reports what the refill left.
-      result.step = PairLineStep::inLineEnd;
-      if (file.bufferPos < file.bufferEnd) {
-        ReadLineEndByRules(file);
-        if (pendingIoResult == 0) {
-          result.step = PairLineStep::done;
-        }
-      }
+  const std::int32_t after =
+      generalstep::PairLine(BufferBytes(file) + file.bufferPos, left, result.first, result.second);
+  if (after != 0) {
+    file.bufferPos += after;
+    result.step = PairLineStep::done;
   }
   return result;
 }

@@ -1,9 +1,8 @@
-// The general step's out-of-line parts: the step with the rules' classes, and GeneralPairLine,
-// for the callers that are not the line loop's run of such lines. The step itself is in
-// general_step.h.
+// The general step's out-of-line part: the step with the rules' classes. The step itself is in
+// general_step.h; the line loop's run of such lines and the line a refill splits (line_step.cpp)
+// take it inline.
 #include "textfile/fast_paths.h"
 #include "textfile/general_step.h"
-#include "textfile/textfile.h"
 
 namespace generalstep {
 
@@ -29,8 +28,3 @@ std::int32_t PairLineByRulesClasses(const std::uint8_t* line, std::int32_t left,
 }
 
 }  // namespace generalstep
-
-std::int32_t GeneralPairLine(const std::uint8_t* line, std::int32_t left, std::int32_t& first,
-                             std::int32_t& second) {
-  return generalstep::PairLine(line, left, first, second);
-}

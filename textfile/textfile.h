@@ -157,12 +157,6 @@ struct SplitToken {
 
 using linestep::longestSplitStart;
 
-// A line of another shape than the plain one, wholly in the `left` bytes from `line`: the offset
-// past its line end, with the numbers in `first` and `second`; 0 when the rules must read it.
-// Looks at 16 bytes in front of `line` and 49 from it on (the room around the buffer holds them
-// for every line in it); see pair_line.cpp.
-std::int32_t GeneralPairLine(const std::uint8_t* line, std::int32_t left, std::int32_t& first,
-                             std::int32_t& second);
 // What a line step that the plain one declined leaves: which steps of the line are still to be
 // taken, and the numbers read.
 struct PairLineResult {
@@ -187,12 +181,13 @@ void RefillInSplitLine(TextFile& file);
 // the numbers in front of the refill.
 PairLineResult ReadSplitLineDeclined(TextFile& file, PairLineStep step, std::int32_t left);
 
-// The line at bufferPos, its first `left` (1 to 47) bytes the last of the buffer, when neither
-// the plain step nor the general step takes it: when those bytes are the start of a line of
-// another shape, the refill is made at once, and the line is read by the general step, or else
-// the result is the step it goes on from, with the numbers in front of the refill and the split
-// number's first bytes in `split`. fromFirst, and nothing read, for a line for the rules.
-PairLineResult ReadGeneralSplitLine(TextFile& file, std::int32_t left, SplitToken& split);
+// The line at bufferPos, the `left` bytes from it the last of the buffer, when the plain step
+// declines it and it is no plain line that a refill splits: by the general step, across the
+// refill when one splits it (a line in the last 47 bytes is taken for a split one first, since
+// one there mostly is), with the refill made at once; otherwise the step it goes on from, with
+// the numbers in front of the refill and the split number's first bytes in `split`. fromFirst,
+// and nothing read, for a line for the rules. See line_step.cpp.
+PairLineResult ReadOtherShapeLine(TextFile& file, std::int32_t left, SplitToken& split);
 
 // What a split line's step leaves to its caller: the step to go on from, and the numbers read in
 // front of the refill.
@@ -247,16 +242,9 @@ template <typename Visit>
                                   tokenStart, other.first, other.second)
             : PairLineStep::fromFirst;
     if (step == PairLineStep::fromFirst) {
-      const std::int32_t after = GeneralPairLine(line, rest, other.first, other.second);
-      if (after != 0) {
-        file.bufferPos = pos + after;
-      } else if (rest > longestSplitStart) {
-        return PairLineStep::fromFirst;
-      } else {
-        other = ReadGeneralSplitLine(file, rest, split);
-        if (other.step != PairLineStep::done) {
-          return LeaveSplitLine(other, first, second);
-        }
+      other = ReadOtherShapeLine(file, rest, split);
+      if (other.step != PairLineStep::done) {
+        return LeaveSplitLine(other, first, second);
       }
       --left;
       visit(linestep::PairOf(other.first, other.second));
@@ -283,21 +271,19 @@ template <typename Visit>
 }
 
 // Lines of other shapes come in runs: after ReadIntegerPairLines has stopped behind one, the
-// lines behind it go to the general step first, as long as it takes them and they lie well
-// within the buffer; `visit` and `left` as there.
+// lines behind it go to the general step first, as long as it takes them: up to the line that
+// the refill splits, which it declines and ReadIntegerPairLines reads; `visit` and `left` as
+// there.
 template <typename Visit>
 [[gnu::always_inline]] inline void ReadGeneralPairLines(TextFile& file, std::int64_t& left,
                                                         Visit visit) {
   std::uint8_t* const buffer = BufferBytes(file);
+  const std::int32_t end = file.bufferEnd;
   std::int32_t pos = file.bufferPos;
   for (; left > 0; --left) {
-    const std::int32_t rest = file.bufferEnd - pos;
-    if (rest <= longestSplitStart) {
-      break;
-    }
     std::int32_t first;
     std::int32_t second;
-    const std::int32_t after = generalstep::PairLine(buffer + pos, rest, first, second);
+    const std::int32_t after = generalstep::PairLine(buffer + pos, end - pos, first, second);
     if (after == 0) {
       break;
     }
