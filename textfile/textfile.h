@@ -243,28 +243,25 @@ template <typename Visit>
             : PairLineStep::fromFirst;
     if (step == PairLineStep::fromFirst) {
       other = ReadOtherShapeLine(file, rest, split);
-      if (other.step != PairLineStep::done) {
-        return LeaveSplitLine(other, first, second);
+    } else {
+      RefillInSplitLine(file);
+      line = buffer - rest;
+      split = {line + tokenStart, rest - tokenStart};
+      next = linestep::PlainPairLine(line, pair);
+      if (next != 0) {
+        line += next;
+        visit(pair);
+        continue;
       }
-      --left;
-      visit(linestep::PairOf(other.first, other.second));
-      return PairLineStep::done;  // the lines behind it go to ReadGeneralPairLines first
+      other = ReadSplitLineDeclined(file, step, rest);
     }
-    RefillInSplitLine(file);
-    line = buffer - rest;
-    split = {line + tokenStart, rest - tokenStart};
-    next = linestep::PlainPairLine(line, pair);
-    if (next != 0) {
-      line += next;
-      visit(pair);
-      continue;
-    }
-    other = ReadSplitLineDeclined(file, step, rest);
     if (other.step != PairLineStep::done) {
       return LeaveSplitLine(other, first, second);
     }
-    line = buffer + file.bufferPos;
+    // A line of another shape: the lines behind it go to ReadGeneralPairLines first.
+    --left;
     visit(linestep::PairOf(other.first, other.second));
+    return PairLineStep::done;
   }
   file.bufferPos = static_cast<std::int32_t>(line - buffer);
   return PairLineStep::done;
