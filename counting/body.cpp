@@ -133,7 +133,10 @@ void ProgramBody() {
       if (ready) {
         step = ReadIntegerPairLines(inputFile, othersLeft, other.first, other.second, split, count);
         if (step == PairLineStep::done) {
-          ReadGeneralPairLines(inputFile, othersLeft, count);
+          step =
+              ReadGeneralPairLines(inputFile, othersLeft, other.first, other.second, split, count);
+        }
+        if (step == PairLineStep::done) {
           continue;
         }
       }

@@ -119,13 +119,30 @@ SplitPlace GeneralSplitStep(const std::uint8_t* line, std::int32_t left, std::in
   return generalstep::NumbersOf(line, pair, first, second) ? place : SplitPlace::none;
 }
 
-// The line at bufferPos, its first `left` (1 to 47) bytes the last of the buffer: when those
-// bytes are the start of a line of another shape, the refill is made at once. A line split in
-// one of its numbers (or in front of one) is then read by the general step from the copy in front
-// of the buffer; behind the numbers only the line end step is left, whose rest is taken in the
-// new bytes, as the rules take it. Otherwise the result is the step the line goes on from, with
-// the numbers in front of the refill and the split number's first bytes in `split`. fromFirst,
-// and nothing read, for a line that the refill does not split or that goes to the rules.
+}  // namespace
+
+void RefillInSplitLine(TextFile& file) {
+  // Through a copy on the stack, since the two places overlap when the buffer-full is short.
+  std::uint8_t* buffer = BufferBytes(file);
+  const std::int32_t end = file.bufferEnd;
+  std::uint8_t last[longestSplitStart + 1];
+  std::memcpy(last, buffer + end - sizeof last, sizeof last);
+  std::memcpy(buffer - sizeof last, last, sizeof last);
+  file.bufferPos = end;  // every byte in front of the refill is taken
+  file.inOutHandler(file);
+}
+
+PairLineResult ReadSplitLineDeclined(TextFile& file, PairLineStep step, std::int32_t left) {
+  PairLineResult result{step, 0, 0};
+  if (!ReadRefilledLine(file, left, result) && step != PairLineStep::inFirst) {
+    NumbersBeforeRefill(BufferBytes(file) - left, step, result.first, result.second);
+  }
+  return result;
+}
+
+// A line split in one of its numbers (or in front of one) is read by the general step from the
+// copy in front of the buffer; behind the numbers only the line end step is left, whose rest is
+// taken in the new bytes, as the rules take it.
 PairLineResult ReadGeneralSplitLine(TextFile& file, std::int32_t left, SplitToken& split) {
   PairLineResult result{PairLineStep::fromFirst, 0, 0};
   std::int32_t tokenStart;
@@ -161,27 +178,6 @@ PairLineResult ReadGeneralSplitLine(TextFile& file, std::int32_t left, SplitToke
   // The line end step is over, unless a refill failed: its check then reports that, and the
   // step after the refill takes nothing, for there are no bytes.
   result.step = pendingIoResult == 0 ? PairLineStep::done : PairLineStep::inLineEnd;
-  return result;
-}
-
-}  // namespace
-
-void RefillInSplitLine(TextFile& file) {
-  // Through a copy on the stack, since the two places overlap when the buffer-full is short.
-  std::uint8_t* buffer = BufferBytes(file);
-  const std::int32_t end = file.bufferEnd;
-  std::uint8_t last[longestSplitStart + 1];
-  std::memcpy(last, buffer + end - sizeof last, sizeof last);
-  std::memcpy(buffer - sizeof last, last, sizeof last);
-  file.bufferPos = end;  // every byte in front of the refill is taken
-  file.inOutHandler(file);
-}
-
-PairLineResult ReadSplitLineDeclined(TextFile& file, PairLineStep step, std::int32_t left) {
-  PairLineResult result{step, 0, 0};
-  if (!ReadRefilledLine(file, left, result) && step != PairLineStep::inFirst) {
-    NumbersBeforeRefill(BufferBytes(file) - left, step, result.first, result.second);
-  }
   return result;
 }
 

@@ -181,6 +181,14 @@ void RefillInSplitLine(TextFile& file);
 // the numbers in front of the refill.
 PairLineResult ReadSplitLineDeclined(TextFile& file, PairLineStep step, std::int32_t left);
 
+// The line at bufferPos, its first `left` (1 to 47) bytes the last of the buffer, when the general
+// step declines it: when those bytes are the start of a line of another shape (or of the plain
+// one), the refill in it is made at once and the line read across it; otherwise the step it goes
+// on from, with the numbers in front of the refill and the split number's first bytes in
+// `split`. fromFirst, and nothing read, for a line the refill does not split or one for the
+// rules. See line_step.cpp.
+PairLineResult ReadGeneralSplitLine(TextFile& file, std::int32_t left, SplitToken& split);
+
 // The line at bufferPos, the `left` bytes from it the last of the buffer, when the plain step
 // declines it and it is no plain line that a refill splits: by the general step, across the
 // refill when one splits it (a line in the last 47 bytes is taken for a split one first, since
@@ -268,26 +276,44 @@ template <typename Visit>
 }
 
 // Lines of other shapes come in runs: after ReadIntegerPairLines has stopped behind one, the
-// lines behind it go to the general step first, as long as it takes them: up to the line that
-// the refill splits, which it declines and ReadIntegerPairLines reads; `visit` and `left` as
-// there.
+// lines behind it go to the general step first, as long as it takes them, and so does the line
+// that a refill splits among them (see ReadGeneralSplitLine), read across the refill made at
+// once; `visit`, `left` and the result as for ReadIntegerPairLines, which takes the line at
+// bufferPos when the result is done and `left` is above 0.
 template <typename Visit>
-[[gnu::always_inline]] inline void ReadGeneralPairLines(TextFile& file, std::int64_t& left,
-                                                        Visit visit) {
+[[gnu::always_inline]] inline PairLineStep ReadGeneralPairLines(TextFile& file, std::int64_t& left,
+                                                                std::int32_t& first,
+                                                                std::int32_t& second,
+                                                                SplitToken& split, Visit visit) {
   std::uint8_t* const buffer = BufferBytes(file);
-  const std::int32_t end = file.bufferEnd;
+  std::int32_t end = file.bufferEnd;
   std::int32_t pos = file.bufferPos;
   for (; left > 0; --left) {
-    std::int32_t first;
-    std::int32_t second;
-    const std::int32_t after = generalstep::PairLine(buffer + pos, end - pos, first, second);
-    if (after == 0) {
+    std::int32_t a;
+    std::int32_t b;
+    const std::int32_t after = generalstep::PairLine(buffer + pos, end - pos, a, b);
+    if (after != 0) {
+      pos += after;
+      visit(linestep::PairOf(a, b));
+      continue;
+    }
+    if (end - pos > longestSplitStart) {
       break;
     }
-    pos += after;
-    visit(linestep::PairOf(first, second));
+    file.bufferPos = pos;
+    const PairLineResult other = ReadGeneralSplitLine(file, end - pos, split);
+    if (other.step == PairLineStep::fromFirst) {
+      break;
+    }
+    if (other.step != PairLineStep::done) {
+      return LeaveSplitLine(other, first, second);
+    }
+    end = file.bufferEnd;
+    pos = file.bufferPos;
+    visit(linestep::PairOf(other.first, other.second));
   }
   file.bufferPos = pos;
+  return PairLineStep::done;
 }
 
 // One line of two numbers read as ReadIntegerPairLines reads each: the numbers go to `first` and

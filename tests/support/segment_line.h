@@ -84,7 +84,9 @@ inline int ReadLines(TextFile& file, std::int64_t count, Lines& lines) {
     if (ready) {
       step = ReadIntegerPairLines(file, count, first, second, split, keep);
       if (step == PairLineStep::done) {
-        ReadGeneralPairLines(file, count, keep);
+        step = ReadGeneralPairLines(file, count, first, second, split, keep);
+      }
+      if (step == PairLineStep::done) {
         continue;
       }
     }
