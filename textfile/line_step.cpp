@@ -44,10 +44,13 @@ bool ReadRefilledLine(TextFile& file, std::int32_t left, PairLineResult& result)
 }
 
 // Where the refill at the end of the `left` (1 to 47) bytes of a line of another shape comes in,
-// by the rules' classes: blanks (the bytes up to 32 but 26), tokens (the runs of bytes above 32),
-// and the line end search behind the second token, which stops at a LF, a CR or a 26.
+// by the classes of the general step: tokens (the runs of bytes above 32) and blanks, with none
+// of the bytes 10 to 26 in front of the refill but a CR as its last byte. The rules' classes are
+// then the same: the blanks are the bytes up to 32 that a read passes over in front of a number,
+// and the CR, the one byte that a line end search behind the second number stops at, ends the
+// line.
 enum class SplitPlace {
-  none,         // a 26 in front of the refill, a number the rules would not take, or no split
+  none,         // a byte of 10 to 26 in front of the CR, or a number the rules would not take
   firstNumber,  // in the blanks in front of the first token, or in it
   secondNumber,
   lineEnd,   // right behind a CR that ends the line
@@ -69,15 +72,14 @@ template <typename Classes>
 SplitPlace GeneralSplitStep(const std::uint8_t* line, std::int32_t left, std::int32_t& tokenStart,
                             std::int32_t& first, std::int32_t& second) {
   const std::uint64_t inFront = (std::uint64_t{1} << left) - 1;
-  const std::uint64_t blanks =
-      MaskOf48(line, [](byteclass::Chunk chunk) { return byteclass::Blanks(chunk); });
-  const std::uint64_t ends =
-      MaskOf48(line, [](byteclass::Chunk chunk) { return byteclass::LineEndBytes(chunk); }) &
-      inFront;
-  if ((ends & ~blanks) != 0) {
-    return SplitPlace::none;  // a 26, the one stop of a line end search that is no blank
+  const std::uint64_t stops =
+      MaskOf48(line, [](byteclass::Chunk chunk) { return byteclass::TenTo26(chunk); }) & inFront;
+  const std::uint64_t lastByte = std::uint64_t{1} << (left - 1);
+  if (stops != 0 && (stops != lastByte || line[left - 1] != '\r')) {
+    return SplitPlace::none;
   }
-  const std::uint64_t tokens = ~blanks & inFront;
+  const std::uint64_t tokens =
+      MaskOf48(line, [](byteclass::Chunk chunk) { return byteclass::Above32(chunk); }) & inFront;
   tokenStart = left;
   if (tokens == 0) {
     return SplitPlace::firstNumber;
@@ -105,15 +107,7 @@ SplitPlace GeneralSplitStep(const std::uint8_t* line, std::int32_t left, std::in
       pair.at2 = pair.at1;
       pair.stop2 = pair.stop1;
     } else {
-      // The line end search from the blank behind the second number on.
-      const std::uint64_t searched = ends & (~std::uint64_t{0} << pair.stop2);
-      if (searched == 0) {
-        place = SplitPlace::lineText;
-      } else if (searched == std::uint64_t{1} << (left - 1) && line[left - 1] == '\r') {
-        place = SplitPlace::lineEnd;
-      } else {
-        return SplitPlace::none;  // the line ends in front of the refill
-      }
+      place = stops != 0 ? SplitPlace::lineEnd : SplitPlace::lineText;
     }
   }
   return generalstep::NumbersOf(line, pair, first, second) ? place : SplitPlace::none;

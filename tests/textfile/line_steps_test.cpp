@@ -188,6 +188,7 @@ const SplitCase splitCases[] = {
     {"LineEndBehindThe32", "-1234567 +7654321 note 123456789\r\n"},
     {"LineEndBehindThe48", "1 2 a note of which byte 48 is the line end.....\n"},
     {"TextPastThe48", "\t+5 -6 a note that goes on beyond the bytes the general step sees\r\n"},
+    {"SecondOnTheNextLine", "  +7 \r\n 8 note\n"},
     {"TextPastTheNextRefill", "+5 -6 a note" + std::string(400, '.') + "\n"},
     {"DigitsBehindTheSecond", "7 8 12 -34\n"},
     {"ControlBytesAsBlanks",
@@ -207,9 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, SplitLineTest, ::testing::ValuesIn(splitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Lines of other shapes, each with its numbers: blanks and tabs in front and between, a "+",
-// leading zeros, text behind the second number, CR LF, a lone CR behind the text, the second
-// number on the next line. Both numbers end within the line's first 32 bytes, which the general
-// step looks at.
+// leading zeros, text behind the second number, CR LF, a lone CR behind the text. Both numbers
+// end within the line's first 32 bytes, which the general step looks at.
 struct OtherShapeCase {
   const char* name;
   const char* line;
@@ -224,7 +224,6 @@ const OtherShapeCase otherShapeCases[] = {
     {"BlanksBehindCrLf", "+1 +2  \t \t\r\n", 1, 2},
     {"LimitsWithSignsAndZeros", "-00002147483648 +0002147483647 x\n", -2147483647 - 1, 2147483647},
     {"LoneCarriageReturnBehindTheText", " +3 4 x\r", 3, 4},
-    {"SecondOnTheNextLine", "  +7 \r\n 8 note\n", 7, 8},
 };
 
 class OtherShapeSplitTest : public LineStepsTest,
