@@ -30,7 +30,8 @@ void NumbersBeforeRefill(const std::uint8_t* line, PairLineStep step, std::int32
 // with the record past the line end, when it takes the line. Its line end is behind the refill,
 // or it is a CR right in front of it with no LF behind: the step then leaves the record at the
 // first new byte, as the rules do.
-bool ReadRefilledLine(TextFile& file, std::int32_t left, PairLineResult& result) {
+[[gnu::always_inline]] inline bool ReadRefilledLine(TextFile& file, std::int32_t left,
+                                                    PairLineResult& result) {
   std::int32_t first;
   std::int32_t second;
   const std::int32_t past =
