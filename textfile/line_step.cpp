@@ -44,7 +44,7 @@ void NumbersBeforeRefill(const std::uint8_t* line, PairLineStep step, std::int32
   return true;
 }
 
-// Where the refill at the end of the `left` (1 to 47) bytes of a line of another shape comes in,
+// Where the refill at the end of the `left` (0 to 47) bytes of a line of another shape comes in,
 // by the classes of the general step: tokens (the runs of bytes above 32) and blanks, with none
 // of the bytes 10 to 26 in front of the refill but a CR as its last byte. The rules' classes are
 // then the same: the blanks are the bytes up to 32 that a read passes over in front of a number,
@@ -75,8 +75,8 @@ SplitPlace GeneralSplitStep(const std::uint8_t* line, std::int32_t left, std::in
   const std::uint64_t inFront = (std::uint64_t{1} << left) - 1;
   const std::uint64_t stops =
       MaskOf48(line, [](byteclass::Chunk chunk) { return byteclass::TenTo26(chunk); }) & inFront;
-  const std::uint64_t lastByte = std::uint64_t{1} << (left - 1);
-  if (stops != 0 && (stops != lastByte || line[left - 1] != '\r')) {
+  // A byte in front of the refill: `left` is at least 1.
+  if (stops != 0 && (stops != std::uint64_t{1} << (left - 1) || line[left - 1] != '\r')) {
     return SplitPlace::none;
   }
   const std::uint64_t tokens =

@@ -181,7 +181,7 @@ void RefillInSplitLine(TextFile& file);
 // the numbers in front of the refill.
 PairLineResult ReadSplitLineDeclined(TextFile& file, PairLineStep step, std::int32_t left);
 
-// The line at bufferPos, its first `left` (1 to 47) bytes the last of the buffer, when the general
+// The line at bufferPos, its first `left` (0 to 47) bytes the last of the buffer, when the general
 // step declines it: when those bytes are the start of a line of another shape (or of the plain
 // one), the refill in it is made at once and the line read across it; otherwise the step it goes
 // on from, with the numbers in front of the refill and the split number's first bytes in
