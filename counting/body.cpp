@@ -67,11 +67,28 @@ struct Segment {
   return sameOrder & (reference.first < other.second);
 }
 
+// The reference segment once for each of the four places of a batch, so that the test of four
+// takes its endpoints as they stand, with no spreading of them at every batch.
+struct FourReferences {
+  alignas(16) std::int32_t first[4];
+  alignas(16) std::int32_t second[4];
+};
+
+FourReferences SpreadReference(Segment reference) {
+  FourReferences references;
+  for (int i = 0; i < 4; ++i) {
+    references.first[i] = reference.first;
+    references.second[i] = reference.second;
+  }
+  return references;
+}
+
 // Four segments tested against the reference segment, each adding its pass to its own count.
-[[gnu::always_inline]] inline void PairTestFour(Segment reference, const Segment (&others)[4],
+[[gnu::always_inline]] inline void PairTestFour(const FourReferences& references,
+                                                const Segment (&others)[4],
                                                 std::uint32_t (&passed)[4]) {
   for (int i = 0; i < 4; ++i) {
-    passed[i] += PairTest(reference, others[i]) ? 1 : 0;
+    passed[i] += PairTest(Segment{references.first[i], references.second[i]}, others[i]) ? 1 : 0;
   }
 }
 
@@ -112,13 +129,14 @@ void ProgramBody() {
     // The segments are tested four at a time, which the compiler does in one step for all four,
     // with a count for each of the four places; the counts are added, and the last segments of
     // the pass, fewer than four, tested, when the pass ends.
+    const FourReferences references = SpreadReference(reference);
     Segment waiting[4];
     std::uint32_t waitingCount = 0;
     std::uint32_t passed[4] = {0, 0, 0, 0};
     const auto count = [&](std::uint64_t pair) {
       waiting[waitingCount] = Segment{linestep::FirstOfPair(pair), linestep::SecondOfPair(pair)};
       if (++waitingCount == 4) {
-        PairTestFour(reference, waiting, passed);
+        PairTestFour(references, waiting, passed);
         waitingCount = 0;
       }
     };

@@ -14,14 +14,24 @@
 
 namespace linestep {
 
-// The blanks that may stand between the two numbers: the bytes 0 to 32 but 26, LF and CR.
-inline constexpr std::array<bool, 256> separatorBytes = [] {
-  std::array<bool, 256> bytes{};
+// Per byte, in one table so that one pointer reaches both rows: whether it is a blank that may
+// stand between the two numbers (the bytes 0 to 32 but 26, LF and CR), and whether it is a "-"
+// (1, else 0), as a number's sign counts in its offsets.
+struct PlainLineBytes {
+  std::array<bool, 256> separator;
+  std::array<std::uint8_t, 256> minus;
+};
+
+inline constexpr PlainLineBytes plainLineBytes = [] {
+  PlainLineBytes bytes{};
   for (int b = 0; b <= 32; ++b) {
-    bytes[static_cast<std::size_t>(b)] = b != 26 && b != 10 && b != 13;
+    bytes.separator[static_cast<std::size_t>(b)] = b != 26 && b != 10 && b != 13;
   }
+  bytes.minus['-'] = 1;
   return bytes;
 }();
+
+inline constexpr const std::array<bool, 256>& separatorBytes = plainLineBytes.separator;
 
 // Where the two numbers of a line start and end, as offsets from the line's first byte, when
 // the line opens with a number, one separator and a second number. Bits of `nonDigits` past the
@@ -42,11 +52,11 @@ struct PairShape {
 // off the run's length. Offsets are unsigned, so that they index the line as they are.
 [[gnu::always_inline]] inline PairShape ShapeOf(const std::uint8_t* line, std::uint64_t nonDigits) {
   PairShape shape;
-  shape.negative1 = line[0] == '-' ? 1 : 0;
+  shape.negative1 = plainLineBytes.minus[line[0]];
   shape.end1 = static_cast<std::uint32_t>(__builtin_ctzll(nonDigits ^ shape.negative1));
   shape.length1 = shape.end1 - shape.negative1;
   shape.start2 = shape.end1 + 1;
-  shape.negative2 = line[shape.start2] == '-' ? 1 : 0;
+  shape.negative2 = plainLineBytes.minus[line[shape.start2]];
   shape.end2 = shape.start2 + static_cast<std::uint32_t>(
                                   __builtin_ctzll((nonDigits >> shape.start2) ^ shape.negative2));
   shape.length2 = shape.end2 - shape.start2 - shape.negative2;
