@@ -1,6 +1,7 @@
 // Only generic POSIX code: the file services, with the results and error codes of their
 // Windows counterparts.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,79 @@ std::uint32_t MissingFileCode(const char* hostPath) {
     return errorFileNotFound;
   }
   return errorPathNotFound;
+}
+
+// The files that open handles of this process hold locked, by descriptor. Another open of one
+// of them is refused even within this process, as the lock refuses it to every other.
+struct HeldFile {
+  bool held;
+  dev_t device;
+  ino_t inode;
+};
+constexpr int heldFilesListed = 1024;  // the descriptors below the usual limit of open files
+HeldFile heldFiles[heldFilesListed];
+bool allHeldFilesListed = true;  // false once a lock was taken on a descriptor above the list
+
+void ListHeldFile(int descriptor, const struct stat& status) {
+  if (descriptor >= heldFilesListed) {
+    allHeldFilesListed = false;
+    return;
+  }
+  heldFiles[descriptor] = HeldFile{true, status.st_dev, status.st_ino};
+}
+
+void UnlistHeldFile(int descriptor) {
+  if (descriptor >= 0 && descriptor < heldFilesListed) {
+    heldFiles[descriptor].held = false;
+  }
+}
+
+// Whether an open handle of this process holds the file: a listed descriptor that still stands
+// for it (one closed some other way may stand for another file by now).
+bool HeldByOpenHandle(const struct stat& status) {
+  for (int descriptor = 0; descriptor < heldFilesListed; ++descriptor) {
+    const HeldFile& file = heldFiles[descriptor];
+    struct stat open;
+    if (file.held && file.device == status.st_dev && file.inode == status.st_ino &&
+        fstat(descriptor, &open) == 0 && open.st_dev == status.st_dev &&
+        open.st_ino == status.st_ino) {
+      return true;
+    }
+  }
+  return !allHeldFilesListed;
+}
+
+// Takes the lock of share mode 0; 0, or the errno of the failure. close(2) lets go of a lock
+// only with the last reference to the open file, and another process that looks at the
+// descriptors of this one (lists /proc/PID/fd, reads a link there, as process monitors do)
+// holds a reference for the moment that takes: a handle this process has just closed can keep
+// its lock a little longer, and the next open of the same file would find it held. The lock of
+// such a closed handle goes at the end of the other process's call, so it is waited for; a lock
+// that another process or an open handle of this one holds is refused at once. A lock that the
+// table of locks does not show went away between the try and the look, and is tried once more.
+int TakeLock(int descriptor, const struct stat& status) {
+  bool unseen = false;
+  for (;;) {
+    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+      return 0;
+    }
+    const int error = errno;
+    if (error == EINTR) {
+      continue;
+    }
+    if (error != EWOULDBLOCK || HeldByOpenHandle(status)) {
+      return error;
+    }
+    const posix::LockHolder holder = posix::HolderOfLock(status.st_dev, status.st_ino);
+    if (holder == posix::LockHolder::thisProcess) {
+      unseen = false;
+      sched_yield();
+    } else if (holder == posix::LockHolder::none && !unseen) {
+      unseen = true;
+    } else {
+      return error;
+    }
+  }
 }
 
 Handle Fail(int descriptor, std::uint32_t code) {
@@ -90,12 +164,8 @@ Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t shareMo
   if (S_ISREG(status.st_mode) && shareMode == 0) {
     // Share mode 0: no other open of the file while this one lasts. The lock keeps out every
     // process that locks too, such as another run of this program.
-    int locked;
-    do {
-      locked = flock(descriptor, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-      const int error = errno;
+    const int error = TakeLock(descriptor, status);
+    if (error != 0) {
       return Fail(descriptor, error == EWOULDBLOCK
                                   ? errorSharingViolation
                                   : posix::ErrorCodeFromErrno(error, posix::Direction::reading));
@@ -105,6 +175,9 @@ Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t shareMo
     if (ftruncate(descriptor, 0) != 0) {
       return Fail(descriptor, posix::ErrorCodeFromErrno(errno, posix::Direction::writing));
     }
+  }
+  if (S_ISREG(status.st_mode) && shareMode == 0) {
+    ListHeldFile(descriptor, status);
   }
   return static_cast<Handle>(descriptor);
 }
@@ -149,6 +222,7 @@ bool WriteFile(Handle handle, const void* bytes, std::uint32_t count, std::uint3
 }
 
 void CloseHandle(Handle handle) {
+  UnlistHeldFile(Descriptor(handle));
   close(Descriptor(handle));
 }
 

@@ -2,6 +2,7 @@
 // the tests of this layer.
 #pragma once
 
+#include <sys/types.h>
 #include <ucontext.h>
 
 #include <cerrno>
@@ -51,6 +52,13 @@ inline constexpr std::size_t hostPathSize = 260;
 // Maps a name of drive C: onto a path under the current directory, which plays the root of the
 // drive. False when the name can name no existing path (another drive, a "\\" name).
 bool MapHostPath(const char* name, char (&hostPath)[hostPathSize]);
+
+// Who holds the lock that flock(2) took on the file `device`/`inode`, as the kernel's table of
+// locks tells (see locks.cpp): none when the table shows no lock on it, unknown when the table
+// cannot be read.
+enum class LockHolder { thisProcess, otherProcess, none, unknown };
+
+LockHolder HolderOfLock(dev_t device, ino_t inode);
 
 // The registers of a faulting thread that the fault filter sees, from the context its signal
 // handler receives. The processor's half is in platform/posix/<processor>/registers.cpp.

@@ -30,7 +30,7 @@ Traced RunTraced(const std::string& input) {
   options.traceCalls = "openat,read,write";
   options.traceFile = drive + "/trace";
   const support::RunResult run = support::Run(options);
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 0) << run.out;
 
   Traced traced;
   const std::string log = support::ReadFile(options.traceFile);

@@ -5,6 +5,8 @@
 #include <pthread.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/posix/posix.h"
 #include "textfile/textfile.h"
 
 namespace {
@@ -141,6 +144,127 @@ TEST_F(RealFilesTest, FileHeldByAnotherProcessGives5AndStaysUnchanged) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_EQ(OpenResult("C:\\work\\E\\held", false), 0) << "free again once the holder is gone";
+}
+
+// Who holds a file's lock, as the kernel's table of locks tells: this process, another one (a
+// child that locks the file itself and waits), or no one, also while another file is locked.
+enum class Locker { nobody, thisProcess, otherProcess, otherFile };
+
+struct LockHolderCase {
+  const char* name;
+  Locker locker;
+  os::posix::LockHolder holder;
+};
+
+class LockHolderTest : public RealFilesTest,
+                       public ::testing::WithParamInterface<LockHolderCase> {};
+
+TEST_P(LockHolderTest, TableOfLocksNamesTheHolder) {
+  Put("work/E/f", "f");
+  Put("work/E/g", "g");
+  const Locker locker = GetParam().locker;
+  const int own = open(locker == Locker::otherFile ? "work/E/g" : "work/E/f", O_RDONLY);
+  ASSERT_GE(own, 0);
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t child = -1;
+  if (locker == Locker::otherProcess) {
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(release[1]);
+      const int fd = open("work/E/f", O_RDONLY);
+      char byte = flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+      (void)!write(ready[1], &byte, 1);
+      (void)!read(release[0], &byte, 1);
+      _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'y');
+  } else if (locker != Locker::nobody) {
+    ASSERT_EQ(flock(own, LOCK_EX | LOCK_NB), 0);
+  }
+  struct stat status;
+  ASSERT_EQ(stat("work/E/f", &status), 0);
+  EXPECT_EQ(os::posix::HolderOfLock(status.st_dev, status.st_ino), GetParam().holder);
+  if (child > 0) {
+    close(release[1]);
+    waitpid(child, nullptr, 0);
+  }
+  close(own);
+  for (const int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, LockHolderTest,
+    ::testing::Values(
+        LockHolderCase{"Nobody", Locker::nobody, os::posix::LockHolder::none},
+        LockHolderCase{"ThisProcess", Locker::thisProcess, os::posix::LockHolder::thisProcess},
+        LockHolderCase{"OtherProcess", Locker::otherProcess, os::posix::LockHolder::otherProcess},
+        LockHolderCase{"OnlyAnotherFile", Locker::otherFile, os::posix::LockHolder::none}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// close(2) lets go of a lock only with the last reference to the open file: a handle that this
+// process has closed keeps its lock while another process still refers to the file (here a
+// child that inherited the descriptor; a process that looks at this one's descriptors in
+// /proc does so for a moment). The next open of the file waits for that lock instead of taking
+// it for another holder's. The child lets go only once the open has begun, when it is told of
+// the open; an alarm ends the test if the open waits for ever.
+TEST_F(RealFilesTest, LockThatAClosedHandleLeftIsWaitedFor) {
+  Put("work/E/f.in", "1");
+  const os::SecurityAttributes inheritable{nullptr, true};
+  const auto openInput = [&] {
+    return os::CreateFileA("C:\\work\\E\\f.in", os::genericRead, 0, &inheritable, os::openExisting,
+                           os::fileAttributeNormal, 0);
+  };
+  const os::Handle first = openInput();
+  ASSERT_NE(first, os::invalidHandle);
+  const int watch = inotify_init();
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, "work/E/f.in", IN_OPEN), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char event[sizeof(inotify_event) + 256];
+    (void)!read(watch, event, sizeof event);
+    _exit(0);
+  }
+  os::CloseHandle(first);
+  struct stat status;
+  ASSERT_EQ(stat("work/E/f.in", &status), 0);
+  EXPECT_EQ(os::posix::HolderOfLock(status.st_dev, status.st_ino),
+            os::posix::LockHolder::thisProcess)
+      << "the closed handle's lock, which the child keeps";
+  alarm(10);
+  const os::Handle second = openInput();
+  alarm(0);
+  EXPECT_NE(second, os::invalidHandle) << "error " << os::GetLastError();
+  waitpid(child, nullptr, 0);
+  close(watch);
+  if (second != os::invalidHandle) {
+    os::CloseHandle(second);
+  }
+}
+
+// A second open of a file that an open handle of this process holds is refused at once, as an
+// open by another process is: the lock is this process's own, but no closed handle left it.
+TEST_F(RealFilesTest, FileHeldByAnOpenHandleOfThisProcessGives5) {
+  Put("work/E/f.in", "1");
+  ASSERT_EQ(OpenResult("C:\\work\\E\\f.in", false), 0);
+  TextFile second{};
+  AssignText(second, "C:\\work\\E\\f.in");
+  alarm(10);
+  ResetText(second);
+  alarm(0);
+  EXPECT_EQ(pendingIoResult, 5);
+  EXPECT_EQ(second.mode, TextMode::Closed);
+  pendingIoResult = 0;
+  CloseText(file_);
+  EXPECT_EQ(OpenResult("C:\\work\\E\\f.in", false), 0) << "free again once it is closed";
+  CloseText(file_);
 }
 
 TEST_F(RealFilesTest, RewriteEmptiesALongerFileAndCloseWritesTheText) {

@@ -15,9 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The allocations `argv` makes from the start of its main, run in a fresh folder that holds
-// work/E/dunmar.in with `input`.
+// work/E/dunmar.in with `input`; `run` tells how the run ended and what it wrote.
 std::string AllocationsOf(const std::vector<std::string>& argv, const std::string& input,
-                          int& exitCode) {
+                          support::RunResult& run) {
   const std::string drive = support::MakeScratchDirectory();
   fs::create_directories(drive + "/work/E");
   support::WriteFile(drive + "/work/E/dunmar.in", input);
@@ -26,7 +26,7 @@ std::string AllocationsOf(const std::vector<std::string>& argv, const std::strin
   options.argv = argv;
   options.directory = drive;
   options.environment = {"LD_PRELOAD=" ALLOCATION_COUNTER, "DUNMAR_ALLOCATION_LOG=" + log};
-  exitCode = support::Run(options).exitCode;
+  run = support::Run(options);
   const std::string count = fs::exists(log) ? support::ReadFile(log) : "no count written";
   support::RemoveTree(drive);
   return count;
@@ -41,9 +41,9 @@ struct AllocationCase {
 class AllocationTest : public ::testing::TestWithParam<AllocationCase> {};
 
 TEST_P(AllocationTest, RunMakesNoHeapAllocation) {
-  int exitCode = -1;
-  EXPECT_EQ(AllocationsOf({DUNMAR_BINARY}, GetParam().input, exitCode), "0\n");
-  EXPECT_EQ(exitCode, GetParam().exitCode);
+  support::RunResult run;
+  EXPECT_EQ(AllocationsOf({DUNMAR_BINARY}, GetParam().input, run), "0\n");
+  EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,12 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The counter itself: a program that does allocate, ending through exit.
 TEST(AllocationCounterTest, CountsTheAllocationsOfAProgramThatMakesThem) {
-  int exitCode = -1;
+  support::RunResult run;
   // This test program listing its tests, which allocates: a program built for the same
   // processor as the counter, also where that is another than the machine's (under an emulator).
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const std::string count = AllocationsOf({self, "--gtest_list_tests"}, "", exitCode);
-  EXPECT_EQ(exitCode, 0);
+  const std::string count = AllocationsOf({self, "--gtest_list_tests"}, "", run);
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_GT(std::stoul(count), 0u) << count;
 }
 

@@ -172,7 +172,7 @@ TEST_P(AnomalyLoopTest, EveryFailedCallEndsAsTheTablesSay) {
     }
     if (!run.hit) {
       // The fault was never met: the run is the undisturbed one, and the loop ends.
-      EXPECT_EQ(run.exitCode, scenario.exitCode);
+      EXPECT_EQ(run.exitCode, scenario.exitCode) << run.report;
       if (scenario.result != nullptr) {
         EXPECT_EQ(run.output, scenario.result);
         EXPECT_EQ(run.openHandles, 0);
