@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,8 +84,21 @@ bool HeldByOpenHandle(const struct stat& status) {
 // such a closed handle goes at the end of the other process's call, so it is waited for; a lock
 // that another process or an open handle of this one holds is refused at once. A lock that the
 // table of locks does not show went away between the try and the look, and is tried once more.
+//
+// The wait is bounded: a reference that some other process keeps for longer than a look takes
+// (a debugger that took a copy of the descriptor, say) would otherwise stop the open for good, so
+// after `longestLockWait` the lock counts as held, as it would without the wait.
+constexpr std::int64_t longestLockWait = 2'000'000'000;  // nanoseconds
+
+std::int64_t MonotonicNanoseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
 int TakeLock(int descriptor, const struct stat& status) {
   bool unseen = false;
+  std::int64_t waitStart = -1;
   for (;;) {
     if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
       return 0;
@@ -98,6 +112,11 @@ int TakeLock(int descriptor, const struct stat& status) {
     }
     const posix::LockHolder holder = posix::HolderOfLock(status.st_dev, status.st_ino);
     if (holder == posix::LockHolder::thisProcess) {
+      const std::int64_t now = MonotonicNanoseconds();
+      waitStart = waitStart < 0 ? now : waitStart;
+      if (now - waitStart > longestLockWait) {
+        return error;
+      }
       unseen = false;
       sched_yield();
     } else if (holder == posix::LockHolder::none && !unseen) {

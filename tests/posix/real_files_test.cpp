@@ -249,6 +249,41 @@ TEST_F(RealFilesTest, LockThatAClosedHandleLeftIsWaitedFor) {
   }
 }
 
+// A closed handle's lock that another process keeps for good (here a child that inherited the
+// descriptor and holds it until the open has returned) is not waited for without end: the open
+// gives up after a while with the sharing violation, as for a lock that another process holds.
+TEST_F(RealFilesTest, LockThatIsNeverLetGoEndsTheWaitWithASharingViolation) {
+  Put("work/E/f.in", "1");
+  const os::SecurityAttributes inheritable{nullptr, true};
+  const os::Handle first = os::CreateFileA("C:\\work\\E\\f.in", os::genericRead, 0, &inheritable,
+                                           os::openExisting, os::fileAttributeNormal, 0);
+  ASSERT_NE(first, os::invalidHandle);
+  int done[2];
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(done[1]);
+    char byte;
+    (void)!read(done[0], &byte, 1);  // until the parent's open has returned
+    _exit(0);
+  }
+  close(done[0]);
+  os::CloseHandle(first);
+  alarm(20);
+  const os::Handle second = os::CreateFileA("C:\\work\\E\\f.in", os::genericRead, 0, nullptr,
+                                            os::openExisting, os::fileAttributeNormal, 0);
+  const std::uint32_t code = os::GetLastError();
+  alarm(0);
+  close(done[1]);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(second, os::invalidHandle);
+  EXPECT_EQ(code, 32u);
+  if (second != os::invalidHandle) {
+    os::CloseHandle(second);
+  }
+}
+
 // A second open of a file that an open handle of this process holds is refused at once, as an
 // open by another process is: the lock is this process's own, but no closed handle left it.
 TEST_F(RealFilesTest, FileHeldByAnOpenHandleOfThisProcessGives5) {
