@@ -144,18 +144,16 @@ void ProgramBody() {
     // behind a line of another shape, those the general step reads), then the one they leave,
     // step by step, and so on to the last line.
     std::int64_t othersLeft = segmentCount - passNumber;
+    LineRun run = LineRun::shortLines;
     while (othersLeft > 0) {
       Segment other;
       SplitToken split;
       PairLineStep step = PairLineStep::fromFirst;
       if (ready) {
-        step = ReadIntegerPairLines(inputFile, othersLeft, other.first, other.second, split, count);
+        step =
+            ReadPairLineRuns(inputFile, othersLeft, other.first, other.second, split, run, count);
         if (step == PairLineStep::done) {
-          step =
-              ReadGeneralPairLines(inputFile, othersLeft, other.first, other.second, split, count);
-        }
-        if (step == PairLineStep::done) {
-          continue;
+          break;
         }
       }
       FinishSegment(step, split, other);

@@ -114,6 +114,19 @@ inline std::uint64_t PairOf(std::int32_t first, std::int32_t second) {
   return true;
 }
 
+// The offset just past the line end behind the second number, a LF or a CR LF; 0 for any other
+// byte there.
+[[gnu::always_inline]] inline std::uint32_t PastPlainLineEnd(const std::uint8_t* line,
+                                                             const PairShape& shape) {
+  if (line[shape.end2] == '\n') {
+    return shape.end2 + 1;
+  }
+  if (line[shape.end2] == '\r' && line[shape.end2 + 1] == '\n') {
+    return shape.end2 + 2;
+  }
+  return 0;
+}
+
 // The line from `line` on in the plain shape: the offset just past its line end, with the
 // numbers in `pair`; 0, with `pair` untouched, for any other line. Needs 16 readable bytes in
 // front of `line` and 36 from it on.
@@ -132,6 +145,32 @@ inline std::uint64_t PairOf(std::int32_t first, std::int32_t second) {
     return 0;
   }
   return PairWordValues(line, shape, pair) ? next : 0;
+}
+
+// A short line: the plain shape with both numbers in its first 16 bytes, at most eight digits
+// each, so that one chunk is classed and both are converted together. Files of short numbers
+// have such lines one after the other: ReadShortPairLines takes their runs.
+inline constexpr std::uint32_t shortLineLength = 16;
+
+// The short line from `line` on: the offset just past its line end, with the numbers in `pair`;
+// 0 for any other line, which PlainPairLine may still take. The bits of the non-digits above the
+// chunk are set, so that a number that runs on behind it ends at the chunk's end, where its end
+// byte is a digit and the line is declined. Needs 8 readable bytes in front of `line` and 18
+// from it on.
+[[gnu::always_inline]] inline std::uint32_t ShortPairLine(const std::uint8_t* line,
+                                                          std::uint64_t& pair) {
+  const std::uint64_t nonDigits = ~std::uint64_t{byteclass::Digits(byteclass::LoadChunk(line))};
+  const PairShape shape = ShapeOf(line, nonDigits);
+  if (!separatorBytes[line[shape.end1]] || ((shape.length1 - 1) | (shape.length2 - 1)) >= 8) {
+    return 0;
+  }
+  const std::uint32_t next = PastPlainLineEnd(line, shape);
+  if (next == 0) {
+    return 0;
+  }
+  pair = byteclass::TwoShortDigitRunValues(line + shape.end1, shape.length1, line + shape.end2,
+                                           shape.length2, shape.negative1, shape.negative2);
+  return next;
 }
 
 // Where the four steps of a segment line (ReadInteger, ReadEnd, ReadInteger, ReadLineEnd) go on

@@ -208,6 +208,10 @@ inline PairLineStep LeaveSplitLine(const PairLineResult& result, std::int32_t& f
   return result.step;
 }
 
+// The run that the lines behind the line where ReadIntegerPairLines stopped go to first: short
+// lines (linestep::ShortPairLine) or lines of other shapes (the general step).
+enum class LineRun : std::uint8_t { shortLines, otherShapes };
+
 // Up to `left` lines of two numbers read one after the other, each as ReadInteger, ReadEnd,
 // ReadInteger and ReadLineEnd read it, in one step where it can: a whole line in the buffer, or
 // the line a refill splits, read across the refill that the rules make in it. The loop keeps the
@@ -223,7 +227,8 @@ template <typename Visit>
 [[gnu::always_inline]] inline PairLineStep ReadIntegerPairLines(TextFile& file, std::int64_t& left,
                                                                 std::int32_t& first,
                                                                 std::int32_t& second,
-                                                                SplitToken& split, Visit visit) {
+                                                                SplitToken& split, LineRun& run,
+                                                                Visit visit) {
   std::uint8_t* const buffer = BufferBytes(file);
   const std::uint8_t* line = buffer + file.bufferPos;
   for (; left > 0; --left) {
@@ -259,6 +264,13 @@ template <typename Visit>
       if (next != 0) {
         line += next;
         visit(pair);
+        if (next <= linestep::shortLineLength) {
+          // The lines behind a short one are mostly short too.
+          --left;
+          file.bufferPos = static_cast<std::int32_t>(line - buffer);
+          run = LineRun::shortLines;
+          return PairLineStep::done;
+        }
         continue;
       }
       other = ReadSplitLineDeclined(file, step, rest);
@@ -269,6 +281,7 @@ template <typename Visit>
     // A line of another shape: the lines behind it go to ReadGeneralPairLines first.
     --left;
     visit(linestep::PairOf(other.first, other.second));
+    run = LineRun::otherShapes;
     return PairLineStep::done;
   }
   file.bufferPos = static_cast<std::int32_t>(line - buffer);
@@ -316,6 +329,49 @@ template <typename Visit>
   return PairLineStep::done;
 }
 
+// Short lines come in runs too: the lines behind a short one go to the short step first, as
+// long as it takes them; `visit` and `left` as for ReadIntegerPairLines, which takes the line at
+// bufferPos when `left` is above 0.
+template <typename Visit>
+[[gnu::always_inline]] inline void ReadShortPairLines(TextFile& file, std::int64_t& left,
+                                                      Visit visit) {
+  std::uint8_t* const buffer = BufferBytes(file);
+  const std::uint8_t* line = buffer + file.bufferPos;
+  for (; left > 0; --left) {
+    std::uint64_t pair;
+    const std::uint32_t next = linestep::ShortPairLine(line, pair);
+    if (next == 0) {
+      break;
+    }
+    line += next;
+    visit(pair);
+  }
+  file.bufferPos = static_cast<std::int32_t>(line - buffer);
+}
+
+// Up to `left` lines read run by run, `run` the one to start with: ReadIntegerPairLines, and the
+// runs of short lines and of other shapes that it sends the lines to. done when all are read;
+// otherwise the step that the line at bufferPos goes on from, as ReadIntegerPairLines leaves it.
+template <typename Visit>
+[[gnu::always_inline]] inline PairLineStep ReadPairLineRuns(TextFile& file, std::int64_t& left,
+                                                            std::int32_t& first,
+                                                            std::int32_t& second, SplitToken& split,
+                                                            LineRun& run, Visit visit) {
+  while (left > 0) {
+    if (run == LineRun::shortLines) {
+      ReadShortPairLines(file, left, visit);
+    }
+    PairLineStep step = ReadIntegerPairLines(file, left, first, second, split, run, visit);
+    if (step == PairLineStep::done && run == LineRun::otherShapes) {
+      step = ReadGeneralPairLines(file, left, first, second, split, visit);
+    }
+    if (step != PairLineStep::done) {
+      return step;
+    }
+  }
+  return PairLineStep::done;
+}
+
 // One line of two numbers read as ReadIntegerPairLines reads each: the numbers go to `first` and
 // `second`, and the result says which of the four steps are still to be taken.
 [[gnu::always_inline]] inline PairLineStep ReadIntegerPairLineWhenReady(TextFile& file,
@@ -323,7 +379,8 @@ template <typename Visit>
                                                                         std::int32_t& second,
                                                                         SplitToken& split) {
   std::int64_t one = 1;
-  return ReadIntegerPairLines(file, one, first, second, split, [&](std::uint64_t pair) {
+  LineRun run = LineRun::shortLines;
+  return ReadIntegerPairLines(file, one, first, second, split, run, [&](std::uint64_t pair) {
     first = linestep::FirstOfPair(pair);
     second = linestep::SecondOfPair(pair);
   });

@@ -76,18 +76,16 @@ inline int ReadLines(TextFile& file, std::int64_t count, Lines& lines) {
   const auto keep = [&lines](std::uint64_t pair) {
     lines.emplace_back(linestep::FirstOfPair(pair), linestep::SecondOfPair(pair));
   };
+  LineRun run = LineRun::shortLines;
   while (count > 0) {
     std::int32_t first = -1;
     std::int32_t second = -1;
     SplitToken split{};
     PairLineStep step = PairLineStep::fromFirst;
     if (ready) {
-      step = ReadIntegerPairLines(file, count, first, second, split, keep);
+      step = ReadPairLineRuns(file, count, first, second, split, run, keep);
       if (step == PairLineStep::done) {
-        step = ReadGeneralPairLines(file, count, first, second, split, keep);
-      }
-      if (step == PairLineStep::done) {
-        continue;
+        break;
       }
     }
     const int failed = FinishLine(file, step, split, first, second);
