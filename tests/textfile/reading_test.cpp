@@ -753,6 +753,19 @@ const LineCase lineCases[] = {
     {"SixteenZerosSigned", "+0000000000000000 -0\n", true},
     {"LetterInFrontOfTheLastEightDigits", "1 00000x0012345678\n", false},
     {"LetterInTheLastEightDigits", "000000001234x678 1\n", false},
+    // Numbers of ten digits or more, each tested against the limit of its own sign, beside
+    // numbers of nine digits or fewer, which need no test.
+    {"BothAtTheUpperLimit", "2147483647 2147483647\n", true},
+    {"BothAtTheLowerLimit", "-2147483648 -2147483648\n", true},
+    {"FirstPastTheUpperLimitBesideTheLowerLimit", "2147483648 -2147483648\n", false},
+    {"SecondPastTheLowerLimitBesideTheLowerLimit", "-2147483648 -2147483649\n", false},
+    {"TenDigitsBesideThree", "123 -2147483648\n", true},
+    {"ThreeBesideTenDigitsPastTheLimit", "-123 -2147483649\n", false},
+    {"NineDigitsBesideTenDigits", "-999999999 2147483647\n", true},
+    {"TenDigitsPastTheLimitBesideNine", "-2147483649 999999999\n", false},
+    {"TenDigitsThatWrapToASmallValue", "4294967297 1\n", false},
+    {"SecondTenDigitsThatWrapToZero", "1 -4294967296\n", false},
+    {"SixteenNines", "9999999999999999 -9999999999999999\n", false},
 };
 
 class LineTest : public TextFileTest, public ::testing::WithParamInterface<LineCase> {};

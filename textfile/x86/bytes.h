@@ -133,22 +133,37 @@ inline std::uint32_t TenTo26(Chunk chunk) {
   return true;
 }
 
+// The groups of four digits of two runs of 1 to 16 decimal digits, each run ending just in front
+// of its `last`: in 16-bit lanes the pairs of digits, then in 32-bit lanes the groups, and last
+// the four groups of each run in 16-bit lanes, the first run's in the low half, the earliest
+// group lowest. Needs 16 readable bytes in front of each `last`.
+[[gnu::always_inline]] inline __m128i TwoDigitRunGroups(const std::uint8_t* last1,
+                                                        std::int32_t length1,
+                                                        const std::uint8_t* last2,
+                                                        std::int32_t length2) {
+  const __m128i fours1 = FourDigitGroups(DigitRun(last1, length1));
+  const __m128i fours2 = FourDigitGroups(DigitRun(last2, length2));
+  return _mm_packs_epi32(fours1, fours2);
+}
+
+// The values of two runs from their groups (TwoDigitRunGroups): each run's two halves of eight,
+// then its high half times 10^8 plus its low half in a 64-bit lane, the first run's in the low one.
+[[gnu::always_inline]] inline __m128i TwoDigitRunMagnitudes(__m128i groups) {
+  const __m128i halves =
+      _mm_madd_epi16(groups, _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
+  return _mm_add_epi64(_mm_mul_epu32(halves, _mm_set_epi32(0, 100000000, 0, 100000000)),
+                       _mm_srli_epi64(halves, 32));
+}
+
 // The values of two runs of 1 to 16 decimal digits at once, each ending just in front of its
-// `last`: in 16-bit lanes the pairs of digits, then in 32-bit lanes groups of four, then the two
-// halves of eight of each run, and last each run's high half times 10^8 plus its low half in a
-// 64-bit lane. Needs 16 readable bytes in front of each `last`.
+// `last`, as TwoDigitRunMagnitudes gives them. Needs 16 readable bytes in front of each `last`.
 [[gnu::always_inline]] inline void TwoDigitRunValues(const std::uint8_t* last1,
                                                      std::int32_t length1,
                                                      const std::uint8_t* last2,
                                                      std::int32_t length2,
                                                      std::uint64_t (&values)[2]) {
-  const __m128i fours1 = FourDigitGroups(DigitRun(last1, length1));
-  const __m128i fours2 = FourDigitGroups(DigitRun(last2, length2));
-  const __m128i halves = _mm_madd_epi16(_mm_packs_epi32(fours1, fours2),
-                                        _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
-  const __m128i whole = _mm_add_epi64(
-      _mm_mul_epu32(halves, _mm_set_epi32(0, 100000000, 0, 100000000)), _mm_srli_epi64(halves, 32));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(values), whole);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(values),
+                   TwoDigitRunMagnitudes(TwoDigitRunGroups(last1, length1, last2, length2)));
 }
 
 // The weights that join each number's two groups of four digits, its sign folded in: 10000 and 1
@@ -159,6 +174,17 @@ alignas(16) inline constexpr std::int16_t signedGroupWeights[4][8] = {
     {-10000, -1, 10000, 1, -10000, -1, 10000, 1},
     {10000, 1, -10000, -1, 10000, 1, -10000, -1},
     {-10000, -1, -10000, -1, -10000, -1, -10000, -1}};
+
+// The low 64 bits of a chunk.
+[[gnu::always_inline]] inline std::uint64_t LowWord(__m128i chunk) {
+#if defined(__x86_64__)
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(chunk));
+#else
+  std::uint64_t word;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&word), chunk);
+  return word;
+#endif
+}
 
 // The signed values of two runs of 1 to 8 decimal digits, each ending just in front of its
 // `last`, a "-" in front of a run counted by its `negative` (1 or 0): the first value in the low
@@ -179,40 +205,43 @@ alignas(16) inline constexpr std::int16_t signedGroupWeights[4][8] = {
       FourDigitGroups(_mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')), keep));
   const __m128i weights = _mm_load_si128(
       reinterpret_cast<const __m128i*>(signedGroupWeights[negative1 + 2 * negative2]));
-  const __m128i values = _mm_madd_epi16(_mm_packs_epi32(fours, fours), weights);
-#if defined(__x86_64__)
-  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(values));
-#else
-  std::uint64_t both;
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(&both), values);
-  return both;
-#endif
+  return LowWord(_mm_madd_epi16(_mm_packs_epi32(fours, fours), weights));
 }
 
-// Each number's sign as a 64-bit lane of all ones ("-") or zeros; the row is the first number's
-// sign plus twice the second's.
-alignas(16) inline constexpr std::int64_t signLanes[4][2] = {{0, 0}, {-1, 0}, {0, -1}, {-1, -1}};
+// Each number's sign as a 64-bit lane of all ones ("-") or zeros, and the largest magnitude it
+// may have, 2147483647 or 2147483648; the row is the first number's sign plus twice the second's.
+struct SignRow {
+  alignas(16) std::int64_t signs[2];
+  alignas(16) std::int64_t limits[2];
+};
+inline constexpr SignRow signRows[4] = {{{0, 0}, {2147483647, 2147483647}},
+                                        {{-1, 0}, {2147483648, 2147483647}},
+                                        {{0, -1}, {2147483647, 2147483648}},
+                                        {{-1, -1}, {2147483648, 2147483648}}};
 
-// The signed values of two runs of 1 to 16 decimal digits, as TwoDigitRunValues converts them,
-// when both are in -2147483648 to 2147483647: the first in the low 32 bits of `both`, the second
-// in the high 32. Each sign is applied in its lane, (m ^ s) - s with s all ones or zeros, and the
-// two values are gathered into one word. Runs of up to nine digits are always in range; only
-// longer ones are compared.
+// The signed values of two runs of 1 to 16 decimal digits, each ending just in front of its
+// `last`, when both are in -2147483648 to 2147483647: the first in the low 32 bits of `both`, the
+// second in the high 32. The magnitudes stay in their 64-bit lanes (TwoDigitRunMagnitudes). Runs
+// of up to nine digits are always in range; when one is longer, both magnitudes are tested at
+// once: each is in range when its limit minus it has no sign bit. Then each sign is applied in
+// its lane, (m ^ s) - s with s all ones or zeros, and the two values are gathered into one word.
+// Needs 16 readable bytes in front of each `last`.
 [[gnu::always_inline]] inline bool TwoLongDigitRunValues(
     const std::uint8_t* last1, std::uint32_t length1, const std::uint8_t* last2,
     std::uint32_t length2, std::uint32_t negative1, std::uint32_t negative2, std::uint64_t& both) {
-  std::uint64_t magnitudes[2];
-  TwoDigitRunValues(last1, static_cast<std::int32_t>(length1), last2,
-                    static_cast<std::int32_t>(length2), magnitudes);
-  if ((length1 > 9 || length2 > 9) &&
-      (magnitudes[0] > 2147483647u + negative1 || magnitudes[1] > 2147483647u + negative2)) {
-    return false;
+  const __m128i groups = TwoDigitRunGroups(last1, static_cast<std::int32_t>(length1), last2,
+                                           static_cast<std::int32_t>(length2));
+  const SignRow& row = signRows[negative1 + 2 * negative2];
+  const __m128i signs = _mm_load_si128(reinterpret_cast<const __m128i*>(row.signs));
+  const __m128i magnitudes = TwoDigitRunMagnitudes(groups);
+  if (length1 > 9 || length2 > 9) {
+    const __m128i limits = _mm_load_si128(reinterpret_cast<const __m128i*>(row.limits));
+    if (_mm_movemask_pd(_mm_castsi128_pd(_mm_sub_epi64(limits, magnitudes))) != 0) {
+      return false;
+    }
   }
-  const __m128i signs =
-      _mm_load_si128(reinterpret_cast<const __m128i*>(signLanes[negative1 + 2 * negative2]));
-  const __m128i values = _mm_sub_epi64(
-      _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(magnitudes)), signs), signs);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(&both), _mm_shuffle_epi32(values, 0x08));
+  const __m128i values = _mm_sub_epi64(_mm_xor_si128(magnitudes, signs), signs);
+  both = LowWord(_mm_shuffle_epi32(values, 0x08));
   return true;
 }
 
