@@ -753,6 +753,15 @@ const LineCase lineCases[] = {
     {"SixteenZerosSigned", "+0000000000000000 -0\n", true},
     {"LetterInFrontOfTheLastEightDigits", "1 00000x0012345678\n", false},
     {"LetterInTheLastEightDigits", "000000001234x678 1\n", false},
+    // Numbers of nine digits, whose signs go into the factors that join their halves, in each
+    // pair of signs, and beside numbers of other lengths.
+    {"NineDigitsNoSigns", "999999999 100000000\n", true},
+    {"NineDigitsFirstNegative", "-999999999 123456789\n", true},
+    {"NineDigitsSecondNegative", "100000000 -999999999\n", true},
+    {"NineDigitsBothNegative", "-999999999 -000000001\n", true},
+    {"EightAndNineDigitsBothNegative", "-99999999 -900000009\n", true},
+    {"OneAndNineDigitsBothNegative", "-7 -123456789\n", true},
+    {"NineZerosBothNegative", "-000000000 -0\n", true},
     // Numbers of ten digits or more, each tested against the limit of its own sign, beside
     // numbers of nine digits or fewer, which need no test.
     {"BothAtTheUpperLimit", "2147483647 2147483647\n", true},
