@@ -118,13 +118,14 @@ inline std::uint64_t PairOf(std::int32_t first, std::int32_t second) {
 // byte there.
 [[gnu::always_inline]] inline std::uint32_t PastPlainLineEnd(const std::uint8_t* line,
                                                              const PairShape& shape) {
-  if (line[shape.end2] == '\n') {
-    return shape.end2 + 1;
+  std::uint32_t next = shape.end2 + 1;
+  if (line[shape.end2] != '\n') {
+    if (line[shape.end2] != '\r' || line[next] != '\n') {
+      return 0;
+    }
+    ++next;
   }
-  if (line[shape.end2] == '\r' && line[shape.end2 + 1] == '\n') {
-    return shape.end2 + 2;
-  }
-  return 0;
+  return next;
 }
 
 // The line from `line` on in the plain shape: the offset just past its line end, with the
