@@ -217,8 +217,9 @@ enum class LineRun : std::uint8_t { shortLines, otherShapes };
 // the line a refill splits, read across the refill that the rules make in it. The loop keeps the
 // position in a register: `visit(pair)` gets the numbers of each line that is read whole as one
 // word (linestep::PairOf), and `left` counts them down. done when the lines it took are read
-// whole: all of them (`left` is 0), or up to one of another shape, which the general step read
-// (`left` is above 0, and ReadGeneralPairLines takes the lines behind it first). Otherwise the
+// whole: all of them (`left` is 0), or up to one behind which another run goes on (`left` is
+// above 0, and `run` says which: behind a line of another shape, which the general step read,
+// ReadGeneralPairLines; behind a short line that a refill split, ReadShortPairLines). Otherwise the
 // step that the line at bufferPos goes on from (by the rules, with the check after each), its
 // numbers read so far in `first` and `second`, and that line is neither visited nor counted.
 // For a record that ReadyForLineSteps finds ready; a caller that checks after every step (and
