@@ -6,7 +6,6 @@
 // too, and the caller reads it another way.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -195,6 +194,13 @@ inline constexpr std::int32_t longestSplitStart = 47;
   return shape;
 }
 
+// Whether the number of `length` digits that ends at `end` is in range without a conversion: up
+// to nine digits, or ten of which the first is "0" or "1" (below 2000000000).
+[[gnu::always_inline]] inline bool SurelyInRange(const std::uint8_t* line, std::uint32_t end,
+                                                 std::uint32_t length) {
+  return length <= 9 || (length == 10 && line[end - 10] <= '1');
+}
+
 // The step of the line that the refill at the end of the `left` bytes from `line` comes in, when
 // those bytes, of the given shape, are the start of a plain line; the numbers wholly in front of
 // the refill go to `first` and `second`, and `tokenStart` is where the split number starts.
@@ -222,9 +228,11 @@ inline constexpr std::int32_t longestSplitStart = 47;
   } else {
     return PairLineStep::fromFirst;
   }
-  // Numbers of up to nine digits are always in range: they are converted after the refill.
-  if (!LengthsFit(shape) ||
-      (std::max(shape.length1, shape.length2) > 9 && !PairValues(line, shape, first, second))) {
+  // Numbers that are certainly in range are converted after the refill; others are converted
+  // here too, for the test of the range.
+  if (!LengthsFit(shape) || (!(SurelyInRange(line, shape.end1, shape.length1) &&
+                               SurelyInRange(line, shape.end2, shape.length2)) &&
+                             !PairValues(line, shape, first, second))) {
     return PairLineStep::fromFirst;
   }
   return step;
