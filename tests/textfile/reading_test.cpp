@@ -776,6 +776,20 @@ const LineCase lineCases[] = {
     {"EightAndNineDigitsBothNegative", "-99999999 -900000009\n", true},
     {"OneAndNineDigitsBothNegative", "-7 -123456789\n", true},
     {"NineZerosBothNegative", "-000000000 -0\n", true},
+    // Lines of another shape, for the general step, whose signs go into the weights that join the
+    // groups of digits: each pair of signs, with eight significant digits behind leading zeros,
+    // signed zeros, and the 32-bit limits with zeros in front, which it converts out of line.
+    {"OtherShapeNoSignsEightDigitsWithZeros", "\t00012345678 00087654321 x\n", true},
+    {"OtherShapeFirstNegativeWithZeros", " -00099999999\t+1\n", true},
+    {"OtherShapeSecondNegativeWithZeros", " +99999999  -00012345678 note\n", true},
+    {"OtherShapeBothNegativeWithZeros", "\t-00087654321 -0000001\r\n", true},
+    {"OtherShapeSignedZerosWithZeros", " -000 +00000000 x\n", true},
+    {"OtherShapeSixteenDigitsWithMinus", "\t-0000000012345678 5\n", true},
+    {"OtherShapeSeventeenDigitsWithPlus", " +00000000000000001 2\n", false},
+    {"OtherShapeBothAtTheLowerLimitWithZeros", " -0002147483648 -0002147483648\n", true},
+    {"OtherShapeUpperLimitWithZerosBesideEight", "\t+0002147483647 -87654321 x\n", true},
+    {"OtherShapePastTheUpperLimitWithZeros", " +0002147483648 1\n", false},
+    {"OtherShapePastTheLowerLimitWithZeros", "\t1 -0002147483649\n", false},
     // Numbers of ten digits or more, each tested against the limit of its own sign, beside
     // numbers of nine digits or fewer, which need no test.
     {"BothAtTheUpperLimit", "2147483647 2147483647\n", true},
