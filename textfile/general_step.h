@@ -22,16 +22,19 @@
 
 namespace generalstep {
 
-// Per byte, what it makes of the number whose token it opens, in three rows: how many bytes it
-// takes in front of the digits (1 for a "+" or a "-"), and for each of the two numbers its "-"
-// in the pair of signs that the conversion takes (byteclass::TwoCheckedShortSignedDigitRunValues):
-// 16 for the first number, 32 for the second, so that the "or" of the two is the pair. The rows
-// are one array, which the step reaches from one address.
-enum SignRow : std::uint8_t { widths, firstMinus, secondMinus };
+// Per byte, what it makes of the number whose token it opens, in three rows: one more than the
+// bytes it takes in front of the digits (2 for a "+" or a "-", 1 for any other byte), so that the
+// token's length less that is one less than its count of digits, which the length test takes;
+// and for each of the two numbers its "-" in the pair of signs that the conversion takes
+// (byteclass::TwoCheckedShortSignedDigitRunValues): 16 for the first number, 32 for the second,
+// so that the sum of the two is the pair. The rows are one array, which the step reaches from one
+// address.
+enum SignRow : std::uint8_t { widthsAndOne, firstMinus, secondMinus };
 inline constexpr std::array<std::array<std::uint8_t, 256>, 3> signCodes = [] {
   std::array<std::array<std::uint8_t, 256>, 3> codes{};
-  codes[widths]['+'] = 1;
-  codes[widths]['-'] = 1;
+  codes[widthsAndOne].fill(1);
+  codes[widthsAndOne]['+'] = 2;
+  codes[widthsAndOne]['-'] = 2;
   codes[firstMinus]['-'] = byteclass::firstMinus;
   codes[secondMinus]['-'] = byteclass::secondMinus;
   return codes;
@@ -61,11 +64,11 @@ struct TokenPair {
   return true;
 }
 
-// The numbers of two runs of 1 to 16 bytes in front of `last1` and `last2` with the pair of
-// signs `signs`, when any of the two has more than eight digits behind its leading zeros: as
-// NumbersOf, in pair_line.cpp.
-bool LongNumbersOf(const std::uint8_t* last1, std::size_t length1, const std::uint8_t* last2,
-                   std::size_t length2, std::size_t signs, std::uint64_t& pair);
+// The numbers of two runs of 1 to 16 bytes in front of `last1` and `last2`, of one more byte than
+// `fewer1` and `fewer2`, with the pair of signs `signs`, when any of the two has more than eight
+// digits behind its leading zeros: as NumbersOf, in pair_line.cpp.
+bool LongNumbersOf(const std::uint8_t* last1, std::size_t fewer1, const std::uint8_t* last2,
+                   std::size_t fewer2, std::size_t signs, std::uint64_t& pair);
 
 // The two numbers of the tokens, as ReadInteger reads them, when each token is an optional "+"
 // or "-" and 1 to 16 decimal digits, its value in -2147483648 to 2147483647: the first in the
@@ -74,23 +77,26 @@ bool LongNumbersOf(const std::uint8_t* last1, std::size_t length1, const std::ui
                                              std::uint64_t& pair) {
   const std::uint8_t lead1 = line[tokens.at1];
   const std::uint8_t lead2 = line[tokens.at2];
-  // The digits: the bytes behind the sign, each of which must be a digit. A sign alone has
-  // none, and is declined by the length test with tokens of more than 16 digits.
-  const std::size_t digits1 = tokens.stop1 - tokens.at1 - signCodes[widths][lead1];
-  const std::size_t digits2 = tokens.stop2 - tokens.at2 - signCodes[widths][lead2];
+  // The digits: the bytes behind the sign, each of which must be a digit; their counts less one.
+  // A sign alone has none, and is declined by the length test with tokens of more than 16 digits.
+  const std::size_t fewer1 = tokens.stop1 - tokens.at1 - signCodes[widthsAndOne][lead1];
+  const std::size_t fewer2 = tokens.stop2 - tokens.at2 - signCodes[widthsAndOne][lead2];
   const std::uint32_t signs = signCodes[firstMinus][lead1] | signCodes[secondMinus][lead2];
   // Both counts 1 to 16 in one unsigned comparison: a count of 0 becomes the largest value,
   // and the "or" of two numbers below 16 is below 16 exactly when both are.
-  if (((digits1 - 1) | (digits2 - 1)) >= 16) {
+  if ((fewer1 | fewer2) >= 16) {
     return false;
   }
+  const std::size_t digits1 = fewer1 + 1;
+  const std::size_t digits2 = fewer2 + 1;
   const std::uint8_t* last1 = line + tokens.stop1;
   const std::uint8_t* last2 = line + tokens.stop2;
   // Most numbers are below 10^8, with leading zeros or not, and so in range.
-  if (byteclass::TwoCheckedShortSignedDigitRunValues(last1, digits1, last2, digits2, signs, pair)) {
+  if (byteclass::TwoCheckedShortSignedDigitRunValues(last1, digits1, last2, digits2, signs, pair))
+      [[likely]] {
     return true;
   }
-  return LongNumbersOf(last1, digits1, last2, digits2, signs, pair);
+  return LongNumbersOf(last1, fewer1, last2, fewer2, signs, pair);
 }
 
 // The general step with the rules' classes, for the lines that PairLineBefore hands on: the
