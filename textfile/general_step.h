@@ -27,11 +27,11 @@ namespace generalstep {
 // token's length less that is one less than its count of digits, which the length test takes;
 // and for each of the two numbers its "-" in the pair of signs that the conversion takes
 // (byteclass::TwoCheckedShortSignedDigitRunValues): 16 for the first number, 32 for the second,
-// so that the sum of the two is the pair. The rows are one array, which the step reaches from one
-// address.
+// so that the "or" of the two is the pair. The rows are one array, which the step reaches from one
+// address, of 32-bit words, which GCC joins and uses as offsets without widening them again.
 enum SignRow : std::uint8_t { widthsAndOne, firstMinus, secondMinus };
-inline constexpr std::array<std::array<std::uint8_t, 256>, 3> signCodes = [] {
-  std::array<std::array<std::uint8_t, 256>, 3> codes{};
+inline constexpr std::array<std::array<std::uint32_t, 256>, 3> signCodes = [] {
+  std::array<std::array<std::uint32_t, 256>, 3> codes{};
   codes[widthsAndOne].fill(1);
   codes[widthsAndOne]['+'] = 2;
   codes[widthsAndOne]['-'] = 2;
