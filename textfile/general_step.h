@@ -64,11 +64,11 @@ struct TokenPair {
   return true;
 }
 
-// The numbers of two runs of 1 to 16 bytes in front of `last1` and `last2`, of one more byte than
-// `fewer1` and `fewer2`, with the pair of signs `signs`, when any of the two has more than eight
-// digits behind its leading zeros: as NumbersOf, in pair_line.cpp.
-bool LongNumbersOf(const std::uint8_t* last1, std::size_t fewer1, const std::uint8_t* last2,
-                   std::size_t fewer2, std::size_t signs, std::uint64_t& pair);
+// The numbers of the runs of 1 to 16 bytes in front of the offsets `stop1` and `stop2` from
+// `line`, of one more byte than `fewer1` and `fewer2`, with the pair of signs `signs`, when any of
+// the two has more than eight digits behind its leading zeros: as NumbersOf, in pair_line.cpp.
+bool LongNumbersOf(const std::uint8_t* line, std::size_t stop1, std::size_t fewer1,
+                   std::size_t stop2, std::size_t fewer2, std::size_t signs, std::uint64_t& pair);
 
 // The two numbers of the tokens, as ReadInteger reads them, when each token is an optional "+"
 // or "-" and 1 to 16 decimal digits, its value in -2147483648 to 2147483647: the first in the
@@ -82,8 +82,9 @@ bool LongNumbersOf(const std::uint8_t* last1, std::size_t fewer1, const std::uin
   const std::size_t fewer1 = tokens.stop1 - tokens.at1 - signCodes[widthsAndOne][lead1];
   const std::size_t fewer2 = tokens.stop2 - tokens.at2 - signCodes[widthsAndOne][lead2];
   const std::uint32_t signs = signCodes[firstMinus][lead1] | signCodes[secondMinus][lead2];
-  // Both counts 1 to 16 in one unsigned comparison: a count of 0 becomes the largest value,
-  // and the "or" of two numbers below 16 is below 16 exactly when both are.
+  // Both counts 1 to 16 in one unsigned comparison of the counts less one: a count of 0 wraps
+  // round to the largest value, and the "or" of two numbers below 16 is below 16 exactly when
+  // both are.
   if ((fewer1 | fewer2) >= 16) {
     return false;
   }
@@ -96,7 +97,7 @@ bool LongNumbersOf(const std::uint8_t* last1, std::size_t fewer1, const std::uin
       [[likely]] {
     return true;
   }
-  return LongNumbersOf(last1, fewer1, last2, fewer2, signs, pair);
+  return LongNumbersOf(line, tokens.stop1, fewer1, tokens.stop2, fewer2, signs, pair);
 }
 
 // The general step with the rules' classes, for the lines that PairLineBefore hands on: the

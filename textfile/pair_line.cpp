@@ -6,8 +6,10 @@
 
 namespace generalstep {
 
-bool LongNumbersOf(const std::uint8_t* last1, std::size_t fewer1, const std::uint8_t* last2,
-                   std::size_t fewer2, std::size_t signs, std::uint64_t& pair) {
+bool LongNumbersOf(const std::uint8_t* line, std::size_t stop1, std::size_t fewer1,
+                   std::size_t stop2, std::size_t fewer2, std::size_t signs, std::uint64_t& pair) {
+  const std::uint8_t* last1 = line + stop1;
+  const std::uint8_t* last2 = line + stop2;
   const auto length1 = static_cast<std::uint32_t>(fewer1 + 1);
   const auto length2 = static_cast<std::uint32_t>(fewer2 + 1);
   const auto run1Length = static_cast<std::int32_t>(length1);
