@@ -15,35 +15,39 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "textfile/bytes.h"
 
 namespace generalstep {
 
-// Per byte, what it makes of the number whose token it opens: how many bytes it takes in front
-// of the digits (1 for a "+" or a "-"), and the factor of the number's magnitude (-1 for a "-").
-inline constexpr std::array<std::uint8_t, 256> signWidths = [] {
-  std::array<std::uint8_t, 256> widths{};
-  widths['+'] = 1;
-  widths['-'] = 1;
-  return widths;
-}();
-
-inline constexpr std::array<std::int8_t, 256> signFactors = [] {
-  std::array<std::int8_t, 256> factors{};
-  factors.fill(1);
-  factors['-'] = -1;
-  return factors;
+// Per byte, what it makes of the number whose token it opens, in three rows: one more than the
+// bytes it takes in front of the digits (2 for a "+" or a "-", 1 for any other byte), so that the
+// token's length less that is one less than its count of digits, which the length test takes;
+// and for each of the two numbers its "-" in the pair of signs that the conversion takes
+// (byteclass::TwoCheckedShortSignedDigitRunValues): 16 for the first number, 32 for the second,
+// so that the "or" of the two is the pair. The rows are one array, which the step reaches from one
+// address, of 32-bit words, which GCC joins and uses as offsets without widening them again.
+enum SignRow : std::uint8_t { widthsAndOne, firstMinus, secondMinus };
+inline constexpr std::array<std::array<std::uint32_t, 256>, 3> signCodes = [] {
+  std::array<std::array<std::uint32_t, 256>, 3> codes{};
+  codes[widthsAndOne].fill(1);
+  codes[widthsAndOne]['+'] = 2;
+  codes[widthsAndOne]['-'] = 2;
+  codes[firstMinus]['-'] = byteclass::firstMinus;
+  codes[secondMinus]['-'] = byteclass::secondMinus;
+  return codes;
 }();
 
 // Where the first two tokens of the 32 bytes stand: the first byte of each, and the blank
 // behind it.
 struct TokenPair {
-  std::uint64_t at1;
-  std::uint64_t stop1;
-  std::uint64_t at2;
-  std::uint64_t stop2;
+  std::size_t at1;
+  std::size_t stop1;
+  std::size_t at2;
+  std::size_t stop2;
 };
 
 // The first two runs of `nonBlank` (bit i for byte i of the 32 bytes), when each has a blank
@@ -56,76 +60,74 @@ struct TokenPair {
   if (past2 == 0) {
     return false;  // fewer than two runs, or one that reaches the last byte
   }
-  tokens = {static_cast<std::uint64_t>(__builtin_ctzll(nonBlank)),
-            static_cast<std::uint64_t>(static_cast<unsigned>(__builtin_ctzll(past1))),
-            static_cast<std::uint64_t>(static_cast<unsigned>(__builtin_ctzll(rest))),
-            static_cast<std::uint64_t>(static_cast<unsigned>(__builtin_ctzll(past2)))};
+  tokens = {byteclass::LowestBitAt(nonBlank), byteclass::LowestBitAt(past1),
+            byteclass::LowestBitAt(rest), byteclass::LowestBitAt(past2)};
   return true;
 }
 
-// The magnitude times the sign's factor, in 32 bits: -2147483648 is its own negation.
-[[gnu::always_inline]] inline std::int32_t Signed(std::uint32_t magnitude, std::int32_t factor) {
-  return static_cast<std::int32_t>(magnitude * static_cast<std::uint32_t>(factor));
-}
+// The numbers of the runs of 1 to 16 bytes in front of the offsets `stop1` and `stop2` from
+// `line`, of one more byte than `fewer1` and `fewer2`, with the pair of signs `signs`, when any of
+// the two has more than eight digits behind its leading zeros: as NumbersOf, in pair_line.cpp.
+bool LongNumbersOf(const std::uint8_t* line, std::size_t stop1, std::size_t fewer1,
+                   std::size_t stop2, std::size_t fewer2, std::size_t signs, std::uint64_t& pair);
 
 // The two numbers of the tokens, as ReadInteger reads them, when each token is an optional "+"
-// or "-" and 1 to 16 decimal digits, its value in -2147483648 to 2147483647.
+// or "-" and 1 to 16 decimal digits, its value in -2147483648 to 2147483647: the first in the
+// low 32 bits of `pair`, the second in the high 32.
 [[gnu::always_inline]] inline bool NumbersOf(const std::uint8_t* line, const TokenPair& tokens,
-                                             std::int32_t& first, std::int32_t& second) {
+                                             std::uint64_t& pair) {
   const std::uint8_t lead1 = line[tokens.at1];
   const std::uint8_t lead2 = line[tokens.at2];
-  // The digits: the bytes behind the sign, each of which must be a digit. A sign alone has
-  // none, and is declined by the length test with tokens of more than 16 digits.
-  const std::uint64_t digits1 = tokens.stop1 - tokens.at1 - signWidths[lead1];
-  const std::uint64_t digits2 = tokens.stop2 - tokens.at2 - signWidths[lead2];
-  // Both counts 1 to 16 in one unsigned comparison: a count of 0 becomes the largest value,
-  // and the "or" of two numbers below 16 is below 16 exactly when both are.
-  if (((digits1 - 1) | (digits2 - 1)) >= 16) {
+  // The digits: the bytes behind the sign, each of which must be a digit; their counts less one.
+  // A sign alone has none, and is declined by the length test with tokens of more than 16 digits.
+  const std::size_t fewer1 = tokens.stop1 - tokens.at1 - signCodes[widthsAndOne][lead1];
+  const std::size_t fewer2 = tokens.stop2 - tokens.at2 - signCodes[widthsAndOne][lead2];
+  const std::uint32_t signs = signCodes[firstMinus][lead1] | signCodes[secondMinus][lead2];
+  // Both counts 1 to 16 in one unsigned comparison of the counts less one: a count of 0 wraps
+  // round to the largest value, and the "or" of two numbers below 16 is below 16 exactly when
+  // both are.
+  if ((fewer1 | fewer2) >= 16) {
     return false;
   }
-  const auto length1 = static_cast<std::int32_t>(digits1);
-  const auto length2 = static_cast<std::int32_t>(digits2);
+  const std::size_t digits1 = fewer1 + 1;
+  const std::size_t digits2 = fewer2 + 1;
   const std::uint8_t* last1 = line + tokens.stop1;
   const std::uint8_t* last2 = line + tokens.stop2;
   // Most numbers are below 10^8, with leading zeros or not, and so in range.
-  std::uint32_t shortValues[2];
-  if (byteclass::TwoCheckedShortDigitRunValues(last1, length1, last2, length2, shortValues)) {
-    first = Signed(shortValues[0], signFactors[lead1]);
-    second = Signed(shortValues[1], signFactors[lead2]);
+  if (byteclass::TwoCheckedShortSignedDigitRunValues(last1, digits1, last2, digits2, signs, pair))
+      [[likely]] {
     return true;
   }
-  if (!byteclass::TwoDigitRuns(last1, length1, last2, length2)) {
-    return false;
-  }
-  std::uint64_t values[2];
-  byteclass::TwoDigitRunValues(last1, length1, last2, length2, values);
-  if ((values[0] > 2147483647u + static_cast<std::uint32_t>(signFactors[lead1] < 0)) |
-      (values[1] > 2147483647u + static_cast<std::uint32_t>(signFactors[lead2] < 0))) {
-    return false;
-  }
-  first = Signed(static_cast<std::uint32_t>(values[0]), signFactors[lead1]);
-  second = Signed(static_cast<std::uint32_t>(values[1]), signFactors[lead2]);
-  return true;
+  return LongNumbersOf(line, tokens.stop1, fewer1, tokens.stop2, fewer2, signs, pair);
 }
 
-// The general step with the rules' classes, for the lines that PairLine hands on; in
-// pair_line.cpp.
-std::int32_t PairLineByRulesClasses(const std::uint8_t* line, std::int32_t left,
-                                    std::int32_t& first, std::int32_t& second);
+// The general step with the rules' classes, for the lines that PairLineBefore hands on: the
+// offset past the line end, or 0; in pair_line.cpp.
+std::size_t PairLineByRulesClasses(const std::uint8_t* line, const std::uint8_t* stop,
+                                   std::uint64_t& pair);
 
-// The general step of the line from `line` on, wholly in the `left` bytes from it: the offset
-// past its line end, with the numbers in `first` and `second`, or 0 when the rules must read it.
-// Reads up to 49 bytes from `line` on, which the room behind the buffer holds for any line of the
-// buffer, and 16 in front of it.
-[[gnu::always_inline]] inline std::int32_t PairLine(const std::uint8_t* line, std::int32_t left,
-                                                    std::int32_t& first, std::int32_t& second) {
+// PairLineByRulesClasses as PairLineBefore takes a line.
+inline bool PairLineBeforeByRulesClasses(const std::uint8_t*& line, const std::uint8_t* stop,
+                                         std::uint64_t& pair) {
+  const std::size_t next = PairLineByRulesClasses(line, stop, pair);
+  line += next;
+  return next != 0;
+}
+
+// The general step of the line at `line`, wholly in front of `stop`: true when it takes it, with
+// `line` moved past its line end and the numbers in `pair` (the first in the low 32 bits, the
+// second in the high 32); false, and nothing changed, when the rules must read it. Reads up to
+// 50 bytes from `line` on, which the room behind the buffer holds for any line of the buffer,
+// and 16 in front of it.
+[[gnu::always_inline]] inline bool PairLineBefore(const std::uint8_t*& line,
+                                                  const std::uint8_t* stop, std::uint64_t& pair) {
   const byteclass::Chunk low = byteclass::LoadChunk(line);
   const byteclass::Chunk high = byteclass::LoadChunk(line + 16);
   TokenPair tokens;
-  if (!TwoTokens(byteclass::Above32(low) | byteclass::Above32(high) << 16, tokens)) {
+  if (!TwoTokens(byteclass::Above32(low) | byteclass::Above32(high) << 16, tokens)) [[unlikely]] {
     // With a 26 counted as a blank. The rules' classes find no two tokens either, or a 26 in
     // one of them: a line whose two tokens they take has no 26 up to the second one's end.
-    return 0;
+    return false;
   }
   std::uint64_t ends = byteclass::TenTo26(low) | byteclass::TenTo26(high) << 16;
   if (ends == 0) {
@@ -136,34 +138,45 @@ std::int32_t PairLineByRulesClasses(const std::uint8_t* line, std::int32_t left,
   }
   // The first byte of 10 to 26. One in front of the second number's end is a line end or a 26
   // among the blanks, for the rules' classes.
-  const auto end = static_cast<std::uint64_t>(static_cast<unsigned>(__builtin_ctzll(ends)));
-  if (end < tokens.stop2) {
-    return PairLineByRulesClasses(line, left, first, second);
+  const std::size_t end = byteclass::LowestBitAt(ends);
+  if (end < tokens.stop2) [[unlikely]] {
+    return PairLineBeforeByRulesClasses(line, stop, pair);
   }
-  if (end >= static_cast<std::uint64_t>(left)) {
-    return 0;  // no line end before the stop byte
-  }
-  // As PastLineEnd: a LF, or a CR with the byte behind it in the buffer too.
-  std::int32_t next;
-  if (line[end] == 10) {
-    next = static_cast<std::int32_t>(end + 1);
-  } else if (line[end] == 13) {
-    if (end + 1 >= static_cast<std::uint64_t>(left)) {
-      return 0;
-    }
-    next = static_cast<std::int32_t>(end + (line[end + 1] == 10 ? 2 : 1));
+  // As PastLineEnd: a LF, or a CR LF, the two bytes from the line end in one load, the first in
+  // the low byte on both processor families, which are little-endian (the byte behind a LF is not
+  // looked at).
+  std::uint16_t endBytes;
+  std::memcpy(&endBytes, line + end, sizeof endBytes);
+  std::size_t next;
+  if (static_cast<std::uint8_t>(endBytes) == 10) {
+    next = end + 1;
+  } else if (endBytes == (10 << 8 | 13)) {  // a CR, then a LF
+    next = end + 2;
+  } else if (line + end + 1 < stop) {
+    // A CR with another byte behind it, a 26, a control byte, or no line end within the 48
+    // bytes: the rules' classes and search.
+    return PairLineBeforeByRulesClasses(line, stop, pair);
   } else {
-    // A 26, a control byte or no line end within the 48 bytes: the search goes on.
-    return PairLineByRulesClasses(line, left, first, second);
+    return false;  // that byte is the last in front of `stop` or behind it
   }
-  std::int32_t a;
-  std::int32_t b;
-  if (!NumbersOf(line, tokens, a, b)) {
-    return 0;  // no 26 in front of the line end: the classes were the rules'
+  // A CR LF whose CR is the last byte in front of `stop` is declined too: the LF behind it is
+  // stale.
+  if (line + next > stop) [[unlikely]] {
+    return false;
   }
-  first = a;
-  second = b;
-  return next;
+  if (!NumbersOf(line, tokens, pair)) {
+    return false;  // no 26 in front of the line end: the classes were the rules'
+  }
+  line += next;
+  return true;
+}
+
+// The general step of the line from `line` on, wholly in the `left` bytes from it: the offset
+// past its line end, with the numbers in `pair`, or 0 when the rules must read it.
+[[gnu::always_inline]] inline std::size_t PairLine(const std::uint8_t* line, std::int32_t left,
+                                                   std::uint64_t& pair) {
+  const std::uint8_t* next = line;
+  return PairLineBefore(next, line + left, pair) ? static_cast<std::size_t>(next - line) : 0;
 }
 
 }  // namespace generalstep

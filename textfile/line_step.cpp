@@ -32,15 +32,14 @@ void NumbersBeforeRefill(const std::uint8_t* line, PairLineStep step, std::int32
 // first new byte, as the rules do.
 [[gnu::always_inline]] inline bool ReadRefilledLine(TextFile& file, std::int32_t left,
                                                     PairLineResult& result) {
-  std::int32_t first;
-  std::int32_t second;
-  const std::int32_t past =
-      generalstep::PairLine(BufferBytes(file) - left, file.bufferEnd + left, first, second);
+  std::uint64_t pair;
+  const auto past = static_cast<std::int32_t>(
+      generalstep::PairLine(BufferBytes(file) - left, file.bufferEnd + left, pair));
   if (past == 0 || past < left) {
     return false;
   }
   file.bufferPos = past - left;
-  result = {PairLineStep::done, first, second};
+  result = {PairLineStep::done, linestep::FirstOfPair(pair), linestep::SecondOfPair(pair)};
   return true;
 }
 
@@ -88,10 +87,10 @@ SplitPlace GeneralSplitStep(const std::uint8_t* line, std::int32_t left, std::in
   // As generalstep::TwoTokens: adding a run's first bit clears the run and sets the bit of the
   // blank behind it, which is bit `left` when the run reaches the refill.
   generalstep::TokenPair pair;
-  pair.at1 = static_cast<std::uint64_t>(__builtin_ctzll(tokens));
+  pair.at1 = byteclass::LowestBitAt(tokens);
   const std::uint64_t past1 = tokens + (tokens & (0 - tokens));
-  pair.stop1 = static_cast<std::uint64_t>(__builtin_ctzll(past1));
-  if (pair.stop1 == static_cast<std::uint64_t>(left)) {
+  pair.stop1 = byteclass::LowestBitAt(past1);
+  if (pair.stop1 == static_cast<std::size_t>(left)) {
     tokenStart = static_cast<std::int32_t>(pair.at1);
     return SplitPlace::firstNumber;
   }
@@ -101,9 +100,9 @@ SplitPlace GeneralSplitStep(const std::uint8_t* line, std::int32_t left, std::in
     pair.at2 = pair.at1;  // the first number twice: only it is converted
     pair.stop2 = pair.stop1;
   } else {
-    pair.at2 = static_cast<std::uint64_t>(__builtin_ctzll(rest));
-    pair.stop2 = static_cast<std::uint64_t>(__builtin_ctzll(rest + (rest & (0 - rest))));
-    if (pair.stop2 == static_cast<std::uint64_t>(left)) {
+    pair.at2 = byteclass::LowestBitAt(rest);
+    pair.stop2 = byteclass::LowestBitAt(rest + (rest & (0 - rest)));
+    if (pair.stop2 == static_cast<std::size_t>(left)) {
       tokenStart = static_cast<std::int32_t>(pair.at2);
       pair.at2 = pair.at1;
       pair.stop2 = pair.stop1;
@@ -111,7 +110,13 @@ SplitPlace GeneralSplitStep(const std::uint8_t* line, std::int32_t left, std::in
       place = stops != 0 ? SplitPlace::lineEnd : SplitPlace::lineText;
     }
   }
-  return generalstep::NumbersOf(line, pair, first, second) ? place : SplitPlace::none;
+  std::uint64_t numbers;
+  if (!generalstep::NumbersOf(line, pair, numbers)) {
+    return SplitPlace::none;
+  }
+  first = linestep::FirstOfPair(numbers);
+  second = linestep::SecondOfPair(numbers);
+  return place;
 }
 
 }  // namespace
@@ -184,11 +189,12 @@ PairLineResult ReadOtherShapeLine(TextFile& file, std::int32_t left, SplitToken&
     }
   }
   PairLineResult result{PairLineStep::fromFirst, 0, 0};
-  const std::int32_t after =
-      generalstep::PairLine(BufferBytes(file) + file.bufferPos, left, result.first, result.second);
+  std::uint64_t pair;
+  const auto after = static_cast<std::int32_t>(
+      generalstep::PairLine(BufferBytes(file) + file.bufferPos, left, pair));
   if (after != 0) {
     file.bufferPos += after;
-    result.step = PairLineStep::done;
+    result = {PairLineStep::done, linestep::FirstOfPair(pair), linestep::SecondOfPair(pair)};
   }
   return result;
 }

@@ -300,33 +300,31 @@ template <typename Visit>
                                                                 std::int32_t& second,
                                                                 SplitToken& split, Visit visit) {
   std::uint8_t* const buffer = BufferBytes(file);
-  std::int32_t end = file.bufferEnd;
-  std::int32_t pos = file.bufferPos;
+  const std::uint8_t* stop = buffer + file.bufferEnd;
+  const std::uint8_t* line = buffer + file.bufferPos;
   for (; left > 0; --left) {
-    std::int32_t a;
-    std::int32_t b;
-    const std::int32_t after = generalstep::PairLine(buffer + pos, end - pos, a, b);
-    if (after != 0) {
-      pos += after;
-      visit(linestep::PairOf(a, b));
+    std::uint64_t pair;
+    if (generalstep::PairLineBefore(line, stop, pair)) {
+      visit(pair);
       continue;
     }
-    if (end - pos > longestSplitStart) {
+    if (stop - line > longestSplitStart) {
       break;
     }
-    file.bufferPos = pos;
-    const PairLineResult other = ReadGeneralSplitLine(file, end - pos, split);
+    file.bufferPos = static_cast<std::int32_t>(line - buffer);
+    const PairLineResult other =
+        ReadGeneralSplitLine(file, static_cast<std::int32_t>(stop - line), split);
     if (other.step == PairLineStep::fromFirst) {
       break;
     }
     if (other.step != PairLineStep::done) {
       return LeaveSplitLine(other, first, second);
     }
-    end = file.bufferEnd;
-    pos = file.bufferPos;
+    stop = buffer + file.bufferEnd;
+    line = buffer + file.bufferPos;
     visit(linestep::PairOf(other.first, other.second));
   }
-  file.bufferPos = pos;
+  file.bufferPos = static_cast<std::int32_t>(line - buffer);
   return PairLineStep::done;
 }
 

@@ -224,6 +224,8 @@ const OtherShapeCase otherShapeCases[] = {
     {"BlanksBehindCrLf", "+1 +2  \t \t\r\n", 1, 2},
     {"LimitsWithSignsAndZeros", "-00002147483648 +0002147483647 x\n", -2147483647 - 1, 2147483647},
     {"LoneCarriageReturnBehindTheText", " +3 4 x\r", 3, 4},
+    {"BothMinusWithZerosCrLf", "\t-00099999999 -0001 z\r\n", -99999999, -1},
+    {"NoSignsWithZerosAndText", "  00012345678\t87654321 note 5\n", 12345678, 87654321},
 };
 
 class OtherShapeSplitTest : public LineStepsTest,

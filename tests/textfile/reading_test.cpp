@@ -529,9 +529,9 @@ TEST(DigitRunTest, TwoRunsOfEveryLengthHaveTheirValues) {
 }
 
 // Two runs of every pair of lengths from 1 to 16, with leading zeros in front of their last eight
-// digits: their values below 10^8 at once, and no value when a byte of either is no digit or a
-// digit in front of the last eight is not 0.
-TEST(DigitRunTest, TwoShortRunsHaveTheirValuesAndOthersNone) {
+// digits: their values below 10^8 at once, with each pair of signs, and no value when a byte of
+// either is no digit or a digit in front of the last eight is not 0.
+TEST(DigitRunTest, TwoShortRunsHaveTheirSignedValuesAndOthersNone) {
   const char digits[] = "9876543210987654";
   for (std::int32_t length1 = 1; length1 <= 16; ++length1) {
     for (std::int32_t length2 = 1; length2 <= 16; ++length2) {
@@ -545,21 +545,34 @@ TEST(DigitRunTest, TwoShortRunsHaveTheirValuesAndOthersNone) {
       place(32, length1, digits);
       place(64, length2, digits + 8);
       const auto valueOf = [](const char* last8, std::int32_t length) {
-        std::uint32_t value = 0;
+        std::int32_t value = 0;
         for (std::int32_t i = 8 - std::min(length, 8); i < 8; ++i) {
-          value = value * 10 + static_cast<std::uint32_t>(last8[i] - '0');
+          value = value * 10 + (last8[i] - '0');
         }
         return value;
       };
+      const auto length1Bytes = static_cast<std::size_t>(length1);
+      const auto length2Bytes = static_cast<std::size_t>(length2);
       const std::string where =
           "lengths " + std::to_string(length1) + ", " + std::to_string(length2);
-      std::uint32_t values[2] = {0, 0};
-      ASSERT_TRUE(byteclass::TwoCheckedShortDigitRunValues(bytes + 32, length1, bytes + 64, length2,
-                                                           values))
-          << where;
-      EXPECT_EQ(values[0], valueOf(digits, length1)) << where;
-      EXPECT_EQ(values[1], valueOf(digits + 8, length2)) << where;
+      for (const bool minus1 : {false, true}) {
+        for (const bool minus2 : {false, true}) {
+          const std::uint32_t signs =
+              (minus1 ? byteclass::firstMinus : 0u) | (minus2 ? byteclass::secondMinus : 0u);
+          std::uint64_t pair = 0;
+          ASSERT_TRUE(byteclass::TwoCheckedShortSignedDigitRunValues(
+              bytes + 32, length1Bytes, bytes + 64, length2Bytes, signs, pair))
+              << where << ", signs " << signs;
+          EXPECT_EQ(linestep::FirstOfPair(pair),
+                    minus1 ? -valueOf(digits, length1) : valueOf(digits, length1))
+              << where << ", signs " << signs;
+          EXPECT_EQ(linestep::SecondOfPair(pair),
+                    minus2 ? -valueOf(digits + 8, length2) : valueOf(digits + 8, length2))
+              << where << ", signs " << signs;
+        }
+      }
       EXPECT_TRUE(byteclass::TwoDigitRuns(bytes + 32, length1, bytes + 64, length2)) << where;
+      std::uint64_t pair = 0;
       for (std::int32_t at = 0; at < length1 + length2; ++at) {
         const std::int32_t index = at < length1 ? 32 - length1 + at : 64 - length2 + (at - length1);
         const std::int32_t fromEnd = at < length1 ? length1 - at : length1 + length2 - at;
@@ -567,16 +580,17 @@ TEST(DigitRunTest, TwoShortRunsHaveTheirValuesAndOthersNone) {
         for (const std::uint8_t other : {std::uint8_t{'/'}, std::uint8_t{':'}, std::uint8_t{' '},
                                          std::uint8_t{'-'}, std::uint8_t{255}}) {
           bytes[index] = other;
-          ASSERT_FALSE(byteclass::TwoCheckedShortDigitRunValues(bytes + 32, length1, bytes + 64,
-                                                                length2, values))
+          ASSERT_FALSE(byteclass::TwoCheckedShortSignedDigitRunValues(
+              bytes + 32, length1Bytes, bytes + 64, length2Bytes,
+              byteclass::firstMinus | byteclass::secondMinus, pair))
               << where << ", byte " << int{other} << " at " << at;
           ASSERT_FALSE(byteclass::TwoDigitRuns(bytes + 32, length1, bytes + 64, length2))
               << where << ", byte " << int{other} << " at " << at;
         }
         if (fromEnd > 8) {
           bytes[index] = '1';
-          ASSERT_FALSE(byteclass::TwoCheckedShortDigitRunValues(bytes + 32, length1, bytes + 64,
-                                                                length2, values))
+          ASSERT_FALSE(byteclass::TwoCheckedShortSignedDigitRunValues(
+              bytes + 32, length1Bytes, bytes + 64, length2Bytes, 0, pair))
               << where << ", a 1 at " << at;
           ASSERT_TRUE(byteclass::TwoDigitRuns(bytes + 32, length1, bytes + 64, length2)) << where;
         }
@@ -762,6 +776,20 @@ const LineCase lineCases[] = {
     {"EightAndNineDigitsBothNegative", "-99999999 -900000009\n", true},
     {"OneAndNineDigitsBothNegative", "-7 -123456789\n", true},
     {"NineZerosBothNegative", "-000000000 -0\n", true},
+    // Lines of another shape, for the general step, whose signs go into the weights that join the
+    // groups of digits: each pair of signs, with eight significant digits behind leading zeros,
+    // signed zeros, and the 32-bit limits with zeros in front, which it converts out of line.
+    {"OtherShapeNoSignsEightDigitsWithZeros", "\t00012345678 00087654321 x\n", true},
+    {"OtherShapeFirstNegativeWithZeros", " -00099999999\t+1\n", true},
+    {"OtherShapeSecondNegativeWithZeros", " +99999999  -00012345678 note\n", true},
+    {"OtherShapeBothNegativeWithZeros", "\t-00087654321 -0000001\r\n", true},
+    {"OtherShapeSignedZerosWithZeros", " -000 +00000000 x\n", true},
+    {"OtherShapeSixteenDigitsWithMinus", "\t-0000000012345678 5\n", true},
+    {"OtherShapeSeventeenDigitsWithPlus", " +00000000000000001 2\n", false},
+    {"OtherShapeBothAtTheLowerLimitWithZeros", " -0002147483648 -0002147483648\n", true},
+    {"OtherShapeUpperLimitWithZerosBesideEight", "\t+0002147483647 -87654321 x\n", true},
+    {"OtherShapePastTheUpperLimitWithZeros", " +0002147483648 1\n", false},
+    {"OtherShapePastTheLowerLimitWithZeros", "\t1 -0002147483649\n", false},
     // Numbers of ten digits or more, each tested against the limit of its own sign, beside
     // numbers of nine digits or fewer, which need no test.
     {"BothAtTheUpperLimit", "2147483647 2147483647\n", true},

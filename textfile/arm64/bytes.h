@@ -7,6 +7,7 @@
 
 #include <arm_neon.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace byteclass {
@@ -56,6 +57,15 @@ inline std::uint32_t LineEndBytes(Chunk chunk) {
                          vceqq_u8(chunk, vdupq_n_u8(26))));
 }
 
+// The place of the lowest set bit of a nonzero mask, as an offset to add to a pointer.
+[[gnu::always_inline]] inline std::size_t LowestBitAt(std::uint32_t mask) {
+  return static_cast<std::size_t>(__builtin_ctz(mask));
+}
+
+[[gnu::always_inline]] inline std::size_t LowestBitAt(std::uint64_t mask) {
+  return static_cast<std::size_t>(__builtin_ctzll(mask));
+}
+
 // The digit values of the `length` (1 to 16) bytes that end just in front of `last`, in the last
 // `length` bytes of a chunk, the others 0. Needs 16 readable bytes in front of `last`.
 [[gnu::always_inline]] inline uint8x16_t DigitRun(const std::uint8_t* last, std::int32_t length) {
@@ -99,24 +109,6 @@ inline std::uint32_t TenTo26(Chunk chunk) {
   return vmaxvq_u8(vmaxq_u8(DigitRun(last1, length1), DigitRun(last2, length2))) <= 9;
 }
 
-// The values of two runs of 1 to 16 bytes, each ending just in front of its `last`, when all
-// their bytes are decimal digits and those in front of each run's last eight are all "0", so
-// that both values are below 10^8; false otherwise. Needs 16 readable bytes in front of each
-// `last`.
-[[gnu::always_inline]] inline bool TwoCheckedShortDigitRunValues(const std::uint8_t* last1,
-                                                                 std::int32_t length1,
-                                                                 const std::uint8_t* last2,
-                                                                 std::int32_t length2,
-                                                                 std::uint32_t (&values)[2]) {
-  const uint8x16_t larger = vmaxq_u8(DigitRun(last1, length1), DigitRun(last2, length2));
-  if (vmaxv_u8(vget_low_u8(larger)) != 0 || vmaxv_u8(vget_high_u8(larger)) > 9) {
-    return false;
-  }
-  values[0] = static_cast<std::uint32_t>(DigitRunValue(last1, length1));
-  values[1] = static_cast<std::uint32_t>(DigitRunValue(last2, length2));
-  return true;
-}
-
 // The values of two runs of 1 to 16 decimal digits, each ending just in front of its `last`.
 // Needs 16 readable bytes in front of each `last`.
 [[gnu::always_inline]] inline void TwoDigitRunValues(const std::uint8_t* last1,
@@ -146,6 +138,30 @@ inline std::uint64_t SignedPair(std::uint64_t magnitude1, std::uint32_t negative
     std::uint32_t length2, std::uint32_t negative1, std::uint32_t negative2) {
   return SignedPair(DigitRunValue(last1, static_cast<std::int32_t>(length1)), negative1,
                     DigitRunValue(last2, static_cast<std::int32_t>(length2)), negative2);
+}
+
+// The pair of signs that TwoCheckedShortSignedDigitRunValues takes: the "or" of these for the
+// numbers with a "-", as on x86.
+inline constexpr std::uint8_t firstMinus = 16;
+inline constexpr std::uint8_t secondMinus = 32;
+
+// The signed values of two runs of 1 to 16 bytes, each ending just in front of its `last`, when
+// all their bytes are decimal digits and those in front of each run's last eight are all "0", so
+// that both magnitudes are below 10^8: the first value in the low 32 bits of `both`, the second
+// in the high 32; false otherwise. `signs` holds firstMinus and secondMinus for the numbers with
+// a "-". Needs 16 readable bytes in front of each `last`.
+[[gnu::always_inline]] inline bool TwoCheckedShortSignedDigitRunValues(
+    const std::uint8_t* last1, std::size_t length1, const std::uint8_t* last2, std::size_t length2,
+    std::size_t signs, std::uint64_t& both) {
+  const auto run1Length = static_cast<std::int32_t>(length1);
+  const auto run2Length = static_cast<std::int32_t>(length2);
+  const uint8x16_t larger = vmaxq_u8(DigitRun(last1, run1Length), DigitRun(last2, run2Length));
+  if (vmaxv_u8(vget_low_u8(larger)) != 0 || vmaxv_u8(vget_high_u8(larger)) > 9) {
+    return false;
+  }
+  both = SignedPair(DigitRunValue(last1, run1Length), (signs & firstMinus) != 0,
+                    DigitRunValue(last2, run2Length), (signs & secondMinus) != 0);
+  return true;
 }
 
 // The signed values of two runs of 1 to 16 decimal digits, when both are in -2147483648 to

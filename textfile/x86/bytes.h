@@ -8,6 +8,7 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace byteclass {
@@ -51,6 +52,29 @@ inline std::uint32_t Digits(Chunk chunk) {
 // Bit i set when byte i of the chunk is a LF, a CR or a 26: where a line end search stops.
 inline std::uint32_t LineEndBytes(Chunk chunk) {
   return Equal(chunk, 10) | Equal(chunk, 13) | Equal(chunk, 26);
+}
+
+// The place of the lowest set bit of a nonzero mask, as an offset to add to a pointer. GCC's
+// builtin gives an int, which it widens with an instruction of its own wherever the place meets
+// a pointer; on x86-64 a bsf that writes the 32-bit half of a register clears its upper half.
+[[gnu::always_inline]] inline std::size_t LowestBitAt(std::uint32_t mask) {
+#if defined(__x86_64__)
+  std::size_t at;
+  asm("bsf %1, %k0" : "=r"(at) : "rm"(mask) : "cc");
+  return at;
+#else
+  return static_cast<std::size_t>(__builtin_ctz(mask));
+#endif
+}
+
+[[gnu::always_inline]] inline std::size_t LowestBitAt(std::uint64_t mask) {
+#if defined(__x86_64__)
+  std::size_t at;
+  asm("bsf %1, %0" : "=r"(at) : "rm"(mask) : "cc");
+  return at;
+#else
+  return static_cast<std::size_t>(__builtin_ctzll(mask));
+#endif
 }
 
 // 16 bytes of 0, then 16 of 255: the 16 from `length` on keep the last `length` bytes of a chunk.
@@ -104,33 +128,6 @@ inline std::uint32_t TenTo26(Chunk chunk) {
 [[gnu::always_inline]] inline bool TwoDigitRuns(const std::uint8_t* last1, std::int32_t length1,
                                                 const std::uint8_t* last2, std::int32_t length2) {
   return AllDigitValues(_mm_max_epu8(DigitRun(last1, length1), DigitRun(last2, length2)));
-}
-
-// The values of two runs of 1 to 16 bytes, each ending just in front of its `last`, when all
-// their bytes are decimal digits and those in front of each run's last eight are all "0", so
-// that both values are below 10^8; false otherwise. One test covers both: the larger digit
-// value of the two runs in each place must be 0 in front of the last eight and at most 9 in
-// them. Then the two runs' last eight digits go into one chunk, the first's in the low half:
-// groups of four in 32-bit lanes, and each run's value in a 32-bit lane, the first one's in the
-// lowest. Needs 16 readable bytes in front of each `last`.
-[[gnu::always_inline]] inline bool TwoCheckedShortDigitRunValues(const std::uint8_t* last1,
-                                                                 std::int32_t length1,
-                                                                 const std::uint8_t* last2,
-                                                                 std::int32_t length2,
-                                                                 std::uint32_t (&values)[2]) {
-  const __m128i run1 = DigitRun(last1, length1);
-  const __m128i run2 = DigitRun(last2, length2);
-  const __m128i limits = _mm_set_epi8(9, 9, 9, 9, 9, 9, 9, 9, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m128i above = _mm_subs_epu8(_mm_max_epu8(run1, run2), limits);
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128())) != 0xFFFF) {
-    return false;
-  }
-  const __m128i fours = FourDigitGroups(_mm_unpackhi_epi64(run1, run2));
-  const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours),
-                                        _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
-  values[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
-  values[1] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
-  return true;
 }
 
 // The groups of four digits of two runs of 1 to 16 decimal digits, each run ending just in front
@@ -206,6 +203,42 @@ alignas(16) inline constexpr std::int16_t signedGroupWeights[4][8] = {
   const __m128i weights = _mm_load_si128(
       reinterpret_cast<const __m128i*>(signedGroupWeights[negative1 + 2 * negative2]));
   return LowWord(_mm_madd_epi16(_mm_packs_epi32(fours, fours), weights));
+}
+
+// The pair of signs that TwoCheckedShortSignedDigitRunValues takes: the "or" of these for the
+// numbers with a "-", which is the offset in bytes of the row of signedGroupWeights.
+inline constexpr std::uint8_t firstMinus = 16;
+inline constexpr std::uint8_t secondMinus = 32;
+
+// The signed values of two runs of 1 to 16 bytes, each ending just in front of its `last`, when
+// all their bytes are decimal digits and those in front of each run's last eight are all "0", so
+// that both magnitudes are below 10^8: the first value in the low 32 bits of `both`, the second
+// in the high 32; false otherwise. `signs` holds firstMinus and secondMinus for the numbers with
+// a "-". The digit values are those of DigitRun. One test covers both runs: the larger digit
+// value of the two in each place must be 0 in front of the last eight and at most 9 in them, and
+// adding 127 or 118 with saturation takes exactly the values above those limits to 128 or more.
+// Then the two runs' last eight digits go into one chunk, the first's in the low half: groups of
+// four in 32-bit lanes, and each run's signed value in a 32-bit lane, the first one's in the
+// lowest. Needs 16 readable bytes in front of each `last`.
+[[gnu::always_inline]] inline bool TwoCheckedShortSignedDigitRunValues(
+    const std::uint8_t* last1, std::size_t length1, const std::uint8_t* last2, std::size_t length2,
+    std::size_t signs, std::uint64_t& both) {
+  const auto digitRun = [](const std::uint8_t* last, std::size_t length) {
+    return _mm_and_si128(_mm_sub_epi8(LoadChunk(last - 16), _mm_set1_epi8('0')),
+                         LoadChunk(lastBytesMask + length));
+  };
+  const __m128i run1 = digitRun(last1, length1);
+  const __m128i run2 = digitRun(last2, length2);
+  const __m128i overLimits =
+      _mm_set_epi8(118, 118, 118, 118, 118, 118, 118, 118, 127, 127, 127, 127, 127, 127, 127, 127);
+  if (_mm_movemask_epi8(_mm_adds_epu8(_mm_max_epu8(run1, run2), overLimits)) != 0) {
+    return false;
+  }
+  const __m128i fours = FourDigitGroups(_mm_unpackhi_epi64(run1, run2));
+  const __m128i weights = _mm_load_si128(reinterpret_cast<const __m128i*>(
+      reinterpret_cast<const std::uint8_t*>(signedGroupWeights) + signs));
+  both = LowWord(_mm_madd_epi16(_mm_packs_epi32(fours, fours), weights));
+  return true;
 }
 
 // Each number's sign as a 64-bit lane of all ones ("-") or zeros, and the largest magnitude it
