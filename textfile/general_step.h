@@ -17,7 +17,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "textfile/bytes.h"
 
@@ -142,15 +141,11 @@ inline bool PairLineBeforeByRulesClasses(const std::uint8_t*& line, const std::u
   if (end < tokens.stop2) [[unlikely]] {
     return PairLineBeforeByRulesClasses(line, stop, pair);
   }
-  // As PastLineEnd: a LF, or a CR LF, the two bytes from the line end in one load, the first in
-  // the low byte on both processor families, which are little-endian (the byte behind a LF is not
-  // looked at).
-  std::uint16_t endBytes;
-  std::memcpy(&endBytes, line + end, sizeof endBytes);
+  // As PastLineEnd: a LF, or a CR LF.
   std::size_t next;
-  if (static_cast<std::uint8_t>(endBytes) == 10) {
+  if (line[end] == 10) {
     next = end + 1;
-  } else if (endBytes == (10 << 8 | 13)) {  // a CR, then a LF
+  } else if (line[end] == 13 && line[end + 1] == 10) {
     next = end + 2;
   } else if (line + end + 1 < stop) {
     // A CR with another byte behind it, a 26, a control byte, or no line end within the 48
