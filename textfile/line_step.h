@@ -136,6 +136,8 @@ inline std::uint64_t PairOf(std::int32_t first, std::int32_t second) {
   if (!separatorBytes[line[shape.end1]] || !LengthsFit(shape)) {
     return 0;
   }
+  // The line end as PastPlainLineEnd takes it, written out in this order: in the plain loop the
+  // compiler lays out PastPlainLineEnd's order about one instruction a line worse.
   std::uint32_t next;
   if (line[shape.end2] == '\n') {
     next = shape.end2 + 1;

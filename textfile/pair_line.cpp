@@ -10,14 +10,12 @@ bool LongNumbersOf(const std::uint8_t* line, std::size_t stop1, std::size_t fewe
                    std::size_t stop2, std::size_t fewer2, std::size_t signs, std::uint64_t& pair) {
   const std::uint8_t* last1 = line + stop1;
   const std::uint8_t* last2 = line + stop2;
-  const auto length1 = static_cast<std::uint32_t>(fewer1 + 1);
-  const auto length2 = static_cast<std::uint32_t>(fewer2 + 1);
-  const auto run1Length = static_cast<std::int32_t>(length1);
-  const auto run2Length = static_cast<std::int32_t>(length2);
-  return byteclass::TwoDigitRuns(last1, run1Length, last2, run2Length) &&
-         byteclass::TwoLongDigitRunValues(last1, length1, last2, length2,
-                                          (signs & byteclass::firstMinus) != 0,
-                                          (signs & byteclass::secondMinus) != 0, pair);
+  const std::size_t length1 = fewer1 + 1;
+  const std::size_t length2 = fewer2 + 1;
+  return byteclass::TwoDigitRuns(last1, length1, last2, length2) &&
+         byteclass::TwoLongDigitRunValues(
+             last1, static_cast<std::uint32_t>(length1), last2, static_cast<std::uint32_t>(length2),
+             (signs & byteclass::firstMinus) != 0, (signs & byteclass::secondMinus) != 0, pair);
 }
 
 // The general step with the rules' classes: the tokens are the runs of bytes that are no blank

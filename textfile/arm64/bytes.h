@@ -68,19 +68,16 @@ inline std::uint32_t LineEndBytes(Chunk chunk) {
 
 // The digit values of the `length` (1 to 16) bytes that end just in front of `last`, in the last
 // `length` bytes of a chunk, the others 0. Needs 16 readable bytes in front of `last`.
-[[gnu::always_inline]] inline uint8x16_t DigitRun(const std::uint8_t* last, std::int32_t length) {
+[[gnu::always_inline]] inline uint8x16_t DigitRun(const std::uint8_t* last, std::size_t length) {
   const uint8x16_t index = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   const uint8x16_t inRun = vcgeq_u8(index, vdupq_n_u8(static_cast<std::uint8_t>(16 - length)));
   return vandq_u8(vsubq_u8(LoadChunk(last - 16), vdupq_n_u8('0')), inRun);
 }
 
-// The value of a run of 1 to 16 decimal digits that ends just in front of `last`: the digit
-// values in the last `length` bytes of a chunk, the others 0, then pairs of digits in 16-bit
-// lanes, groups of four in 32-bit lanes and the two halves of eight in 64-bit lanes, and last
-// the high half times 10^8 plus the low half. Needs 16 readable bytes in front of `last`.
-[[gnu::always_inline]] inline std::uint64_t DigitRunValue(const std::uint8_t* last,
-                                                          std::int32_t length) {
-  const uint8x16_t digits = DigitRun(last, length);
+// The value of the digits of a run as DigitRun gives them: pairs of digits in 16-bit lanes,
+// groups of four in 32-bit lanes and the two halves of eight in 64-bit lanes, and last the high
+// half times 10^8 plus the low half.
+[[gnu::always_inline]] inline std::uint64_t RunValue(uint8x16_t digits) {
   const uint8x16_t tenAndOne = {10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1};
   const uint16x8_t pairs = vpaddlq_u8(vmulq_u8(digits, tenAndOne));  // up to 99
   const uint16x8_t hundredAndOne = {100, 1, 100, 1, 100, 1, 100, 1};
@@ -88,6 +85,13 @@ inline std::uint32_t LineEndBytes(Chunk chunk) {
   const uint32x4_t tenThousandAndOne = {10000, 1, 10000, 1};
   const uint64x2_t halves = vpaddlq_u32(vmulq_u32(fours, tenThousandAndOne));  // up to 10^8 - 1
   return vgetq_lane_u64(halves, 0) * 100000000 + vgetq_lane_u64(halves, 1);
+}
+
+// The value of a run of 1 to 16 decimal digits that ends just in front of `last`. Needs 16
+// readable bytes in front of `last`.
+[[gnu::always_inline]] inline std::uint64_t DigitRunValue(const std::uint8_t* last,
+                                                          std::size_t length) {
+  return RunValue(DigitRun(last, length));
 }
 
 // Bit i set when byte i of the chunk is above 32: no blank, with a 26 counted among the blanks.
@@ -104,8 +108,8 @@ inline std::uint32_t TenTo26(Chunk chunk) {
 // Whether the runs of `length1` and `length2` (1 to 16) bytes that end just in front of `last1`
 // and `last2` are all decimal digits: no digit value above 9 (a byte below "0" wraps round to
 // 208 or more). Needs 16 readable bytes in front of each `last`.
-[[gnu::always_inline]] inline bool TwoDigitRuns(const std::uint8_t* last1, std::int32_t length1,
-                                                const std::uint8_t* last2, std::int32_t length2) {
+[[gnu::always_inline]] inline bool TwoDigitRuns(const std::uint8_t* last1, std::size_t length1,
+                                                const std::uint8_t* last2, std::size_t length2) {
   return vmaxvq_u8(vmaxq_u8(DigitRun(last1, length1), DigitRun(last2, length2))) <= 9;
 }
 
@@ -116,8 +120,8 @@ inline std::uint32_t TenTo26(Chunk chunk) {
                                                      const std::uint8_t* last2,
                                                      std::int32_t length2,
                                                      std::uint64_t (&values)[2]) {
-  values[0] = DigitRunValue(last1, length1);
-  values[1] = DigitRunValue(last2, length2);
+  values[0] = DigitRunValue(last1, static_cast<std::size_t>(length1));
+  values[1] = DigitRunValue(last2, static_cast<std::size_t>(length2));
 }
 
 // Two magnitudes of at most 2147483648 with their signs (1 or 0 for a "-") as one word: the first
@@ -136,8 +140,8 @@ inline std::uint64_t SignedPair(std::uint64_t magnitude1, std::uint32_t negative
 [[gnu::always_inline]] inline std::uint64_t TwoShortDigitRunValues(
     const std::uint8_t* last1, std::uint32_t length1, const std::uint8_t* last2,
     std::uint32_t length2, std::uint32_t negative1, std::uint32_t negative2) {
-  return SignedPair(DigitRunValue(last1, static_cast<std::int32_t>(length1)), negative1,
-                    DigitRunValue(last2, static_cast<std::int32_t>(length2)), negative2);
+  return SignedPair(DigitRunValue(last1, length1), negative1, DigitRunValue(last2, length2),
+                    negative2);
 }
 
 // The pair of signs that TwoCheckedShortSignedDigitRunValues takes: the "or" of these for the
@@ -153,14 +157,14 @@ inline constexpr std::uint8_t secondMinus = 32;
 [[gnu::always_inline]] inline bool TwoCheckedShortSignedDigitRunValues(
     const std::uint8_t* last1, std::size_t length1, const std::uint8_t* last2, std::size_t length2,
     std::size_t signs, std::uint64_t& both) {
-  const auto run1Length = static_cast<std::int32_t>(length1);
-  const auto run2Length = static_cast<std::int32_t>(length2);
-  const uint8x16_t larger = vmaxq_u8(DigitRun(last1, run1Length), DigitRun(last2, run2Length));
+  const uint8x16_t run1 = DigitRun(last1, length1);
+  const uint8x16_t run2 = DigitRun(last2, length2);
+  const uint8x16_t larger = vmaxq_u8(run1, run2);
   if (vmaxv_u8(vget_low_u8(larger)) != 0 || vmaxv_u8(vget_high_u8(larger)) > 9) {
     return false;
   }
-  both = SignedPair(DigitRunValue(last1, run1Length), (signs & firstMinus) != 0,
-                    DigitRunValue(last2, run2Length), (signs & secondMinus) != 0);
+  both = SignedPair(RunValue(run1), (signs & firstMinus) != 0, RunValue(run2),
+                    (signs & secondMinus) != 0);
   return true;
 }
 
@@ -169,8 +173,8 @@ inline constexpr std::uint8_t secondMinus = 32;
 [[gnu::always_inline]] inline bool TwoLongDigitRunValues(
     const std::uint8_t* last1, std::uint32_t length1, const std::uint8_t* last2,
     std::uint32_t length2, std::uint32_t negative1, std::uint32_t negative2, std::uint64_t& both) {
-  const std::uint64_t magnitude1 = DigitRunValue(last1, static_cast<std::int32_t>(length1));
-  const std::uint64_t magnitude2 = DigitRunValue(last2, static_cast<std::int32_t>(length2));
+  const std::uint64_t magnitude1 = DigitRunValue(last1, length1);
+  const std::uint64_t magnitude2 = DigitRunValue(last2, length2);
   if (magnitude1 > 2147483647u + negative1 || magnitude2 > 2147483647u + negative2) {
     return false;
   }

@@ -84,7 +84,7 @@ alignas(16) inline constexpr std::uint8_t lastBytesMask[32] = {
 
 // The digit values of the `length` (1 to 16) digits that end just in front of `last`, in the last
 // `length` bytes of a chunk, the others 0. Needs 16 readable bytes in front of `last`.
-[[gnu::always_inline]] inline __m128i DigitRun(const std::uint8_t* last, std::int32_t length) {
+[[gnu::always_inline]] inline __m128i DigitRun(const std::uint8_t* last, std::size_t length) {
   const __m128i bytes = LoadChunk(last - 16);
   return _mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')), LoadChunk(lastBytesMask + length));
 }
@@ -125,8 +125,8 @@ inline std::uint32_t TenTo26(Chunk chunk) {
 
 // Whether the runs of `length1` and `length2` (1 to 16) bytes that end just in front of `last1`
 // and `last2` are all decimal digits. Needs 16 readable bytes in front of each `last`.
-[[gnu::always_inline]] inline bool TwoDigitRuns(const std::uint8_t* last1, std::int32_t length1,
-                                                const std::uint8_t* last2, std::int32_t length2) {
+[[gnu::always_inline]] inline bool TwoDigitRuns(const std::uint8_t* last1, std::size_t length1,
+                                                const std::uint8_t* last2, std::size_t length2) {
   return AllDigitValues(_mm_max_epu8(DigitRun(last1, length1), DigitRun(last2, length2)));
 }
 
@@ -138,8 +138,8 @@ inline std::uint32_t TenTo26(Chunk chunk) {
                                                         std::int32_t length1,
                                                         const std::uint8_t* last2,
                                                         std::int32_t length2) {
-  const __m128i fours1 = FourDigitGroups(DigitRun(last1, length1));
-  const __m128i fours2 = FourDigitGroups(DigitRun(last2, length2));
+  const __m128i fours1 = FourDigitGroups(DigitRun(last1, static_cast<std::size_t>(length1)));
+  const __m128i fours2 = FourDigitGroups(DigitRun(last2, static_cast<std::size_t>(length2)));
   return _mm_packs_epi32(fours1, fours2);
 }
 
@@ -223,12 +223,8 @@ inline constexpr std::uint8_t secondMinus = 32;
 [[gnu::always_inline]] inline bool TwoCheckedShortSignedDigitRunValues(
     const std::uint8_t* last1, std::size_t length1, const std::uint8_t* last2, std::size_t length2,
     std::size_t signs, std::uint64_t& both) {
-  const auto digitRun = [](const std::uint8_t* last, std::size_t length) {
-    return _mm_and_si128(_mm_sub_epi8(LoadChunk(last - 16), _mm_set1_epi8('0')),
-                         LoadChunk(lastBytesMask + length));
-  };
-  const __m128i run1 = digitRun(last1, length1);
-  const __m128i run2 = digitRun(last2, length2);
+  const __m128i run1 = DigitRun(last1, length1);
+  const __m128i run2 = DigitRun(last2, length2);
   const __m128i overLimits =
       _mm_set_epi8(118, 118, 118, 118, 118, 118, 118, 118, 127, 127, 127, 127, 127, 127, 127, 127);
   if (_mm_movemask_epi8(_mm_adds_epu8(_mm_max_epu8(run1, run2), overLimits)) != 0) {
