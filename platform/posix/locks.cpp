@@ -35,7 +35,11 @@ LockHolder HolderOnLine(const char* line, dev_t device, ino_t inode) {
 }  // namespace
 
 LockHolder HolderOfLock(dev_t device, ino_t inode) {
-  const int table = open("/proc/locks", O_RDONLY | O_CLOEXEC);
+  return HolderOfLockIn("/proc/locks", device, inode);
+}
+
+LockHolder HolderOfLockIn(const char* tablePath, dev_t device, ino_t inode) {
+  const int table = open(tablePath, O_RDONLY | O_CLOEXEC);
   if (table < 0) {
     return LockHolder::unknown;
   }

@@ -59,6 +59,8 @@ bool MapHostPath(const char* name, char (&hostPath)[hostPathSize]);
 enum class LockHolder { thisProcess, otherProcess, none, unknown };
 
 LockHolder HolderOfLock(dev_t device, ino_t inode);
+// The same from the table of locks at `table`, a file in the kernel's form.
+LockHolder HolderOfLockIn(const char* table, dev_t device, ino_t inode);
 
 // The registers of a faulting thread that the fault filter sees, from the context its signal
 // handler receives. The processor's half is in platform/posix/<processor>/registers.cpp.

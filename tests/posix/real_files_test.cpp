@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -206,6 +207,70 @@ INSTANTIATE_TEST_SUITE_P(
         LockHolderCase{"OtherProcess", Locker::otherProcess, os::posix::LockHolder::otherProcess},
         LockHolderCase{"OnlyAnotherFile", Locker::otherFile, os::posix::LockHolder::none}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The holder as read from a table in the kernel's form: the first line about a lock that
+// flock(2) took on the file names it, whatever stands around it (waiters, locks of another kind,
+// other files, a line longer than a read, a line that two reads bring); a table that cannot be
+// opened gives unknown.
+struct LockTableCase {
+  const char* name;
+  // The table's lines; "{self}" stands for this process and "{other}" for another one.
+  std::string lines;
+  os::posix::LockHolder holder;
+};
+
+void PrintTo(const LockTableCase& table, std::ostream* out) {
+  *out << table.name;
+}
+
+class LockTableTest : public RealFilesTest, public ::testing::WithParamInterface<LockTableCase> {};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+TEST_P(LockTableTest, FirstLockOfTheFileNamesTheHolder) {
+  const std::string self = std::to_string(getpid());
+  const std::string other = std::to_string(getpid() + 1);
+  Put("locks", Replaced(Replaced(GetParam().lines, "{self}", self), "{other}", other));
+  EXPECT_EQ(os::posix::HolderOfLockIn("locks", makedev(0xfe, 0x01), 11485585), GetParam().holder);
+}
+
+const std::string ownLock = "3: FLOCK  ADVISORY  WRITE {self} fe:01:11485585 0 EOF\n";
+const std::string otherLock = "4: FLOCK  ADVISORY  WRITE {other} fe:01:11485585 0 EOF\n";
+const std::string otherLines =
+    "1: POSIX  ADVISORY  WRITE {other} fe:01:11485585 0 EOF\n"      // another kind of lock
+    "2: FLOCK  ADVISORY  WRITE {other} fe:01:11485586 0 EOF\n"      // another file
+    "2: FLOCK  ADVISORY  WRITE {other} fe:02:11485585 0 EOF\n"      // another device
+    "3: -> FLOCK  ADVISORY  WRITE {other} fe:01:11485585 0 EOF\n";  // a waiter
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, LockTableTest,
+    ::testing::Values(
+        LockTableCase{"Empty", "", os::posix::LockHolder::none},
+        LockTableCase{"ThisProcess", ownLock, os::posix::LockHolder::thisProcess},
+        LockTableCase{"OtherProcess", otherLock, os::posix::LockHolder::otherProcess},
+        LockTableCase{"OnlyOtherLines", otherLines, os::posix::LockHolder::none},
+        LockTableCase{"BehindOtherLines", otherLines + ownLock, os::posix::LockHolder::thisProcess},
+        LockTableCase{"FirstHolderCounts", otherLock + ownLock,
+                      os::posix::LockHolder::otherProcess},
+        LockTableCase{"AcrossTwoReads", std::string(4090, 'x') + "\n" + ownLock,
+                      os::posix::LockHolder::thisProcess},
+        LockTableCase{"BehindALineLongerThanARead", std::string(9000, 'x') + "\n" + ownLock,
+                      os::posix::LockHolder::thisProcess}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RealFilesTest, TableOfLocksThatCannotBeReadGivesUnknown) {
+  EXPECT_EQ(os::posix::HolderOfLockIn("no-such-table", makedev(0xfe, 0x01), 11485585),
+            os::posix::LockHolder::unknown);
+  fs::create_directory("a-folder");
+  EXPECT_EQ(os::posix::HolderOfLockIn("a-folder", makedev(0xfe, 0x01), 11485585),
+            os::posix::LockHolder::unknown);
+}
 
 // close(2) lets go of a lock only with the last reference to the open file: a handle that this
 // process has closed keeps its lock while another process still refers to the file (here a
