@@ -68,13 +68,17 @@ struct BytesInFront {
 [[gnu::always_inline]] inline BytesInFront ClassesInFront(const std::uint8_t* line,
                                                           std::int32_t left) {
   const byteclass::Chunk low = byteclass::LoadChunk(line);
-  const byteclass::Chunk high = byteclass::LoadChunk(line + 16);
-  std::uint64_t tokens = byteclass::Above32(low) | byteclass::Above32(high) << 16;
-  std::uint64_t stops = byteclass::TenTo26(low) | byteclass::TenTo26(high) << 16;
-  if (left > 2 * byteclass::chunkSize) {
-    const byteclass::Chunk last = byteclass::LoadChunk(line + 32);
-    tokens |= std::uint64_t{byteclass::Above32(last)} << 32;
-    stops |= std::uint64_t{byteclass::TenTo26(last)} << 32;
+  std::uint64_t tokens = byteclass::Above32(low);
+  std::uint64_t stops = byteclass::TenTo26(low);
+  if (left > byteclass::chunkSize) {
+    const byteclass::Chunk high = byteclass::LoadChunk(line + 16);
+    tokens |= std::uint64_t{byteclass::Above32(high)} << 16;
+    stops |= std::uint64_t{byteclass::TenTo26(high)} << 16;
+    if (left > 2 * byteclass::chunkSize) {
+      const byteclass::Chunk last = byteclass::LoadChunk(line + 32);
+      tokens |= std::uint64_t{byteclass::Above32(last)} << 32;
+      stops |= std::uint64_t{byteclass::TenTo26(last)} << 32;
+    }
   }
   const std::uint64_t inFront = (std::uint64_t{1} << left) - 1;
   return {tokens & inFront, stops & inFront};
@@ -203,17 +207,19 @@ PairLineResult ReadGeneralSplitLine(TextFile& file, std::int32_t left, SplitToke
   }
   split = {buffer - left + found.tokenStart, left - found.tokenStart};
   RefillInLine(file);
+  if (place == SplitPlace::firstNumber) {
+    if (!ReadRefilledLine(file, left, result)) {
+      result.step = PairLineStep::inFirst;
+    }
+    return result;
+  }
+  if (place == SplitPlace::secondNumber) {
+    if (!ReadRefilledLine(file, left, result)) {
+      result = SecondNumberAfterRefill(buffer - left, found.tokens);
+    }
+    return result;
+  }
   switch (place) {
-    case SplitPlace::firstNumber:
-      if (!ReadRefilledLine(file, left, result)) {
-        result.step = PairLineStep::inFirst;
-      }
-      return result;
-    case SplitPlace::secondNumber:
-      if (!ReadRefilledLine(file, left, result)) {
-        result = SecondNumberAfterRefill(buffer - left, found.tokens);
-      }
-      return result;
     case SplitPlace::lineEnd:
       ReadLineEndAfterRefill(file);
       break;
