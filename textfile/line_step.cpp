@@ -28,17 +28,18 @@ void NumbersBeforeRefill(const std::uint8_t* line, PairLineStep step, std::int32
 
 // The general step on the line that starts `left` bytes in front of the refilled buffer: true,
 // with the record past the line end, when it takes the line. Its line end is behind the refill,
-// or it is a CR right in front of it with no LF behind: the step then leaves the record at the
-// first new byte, as the rules do.
+// or it is a CR right in front of it with no LF behind: the bytes in front of the refill hold no
+// other LF, CR or 26 (SplitStep and GeneralSplitStep see to that), and the step then leaves the
+// record at the first new byte, as the rules do.
 [[gnu::always_inline]] inline bool ReadRefilledLine(TextFile& file, std::int32_t left,
                                                     PairLineResult& result) {
+  std::uint8_t* const buffer = BufferBytes(file);
+  const std::uint8_t* line = buffer - left;
   std::uint64_t pair;
-  const auto past = static_cast<std::int32_t>(
-      generalstep::PairLine(BufferBytes(file) - left, file.bufferEnd + left, pair));
-  if (past == 0 || past < left) {
+  if (!generalstep::PairLineBefore(line, buffer + file.bufferEnd, pair)) {
     return false;
   }
-  file.bufferPos = past - left;
+  file.bufferPos = static_cast<std::int32_t>(line - buffer);
   result = {PairLineStep::done, linestep::FirstOfPair(pair), linestep::SecondOfPair(pair)};
   return true;
 }
