@@ -59,8 +59,9 @@ enum class SplitPlace {
 };
 
 // The `left` bytes from `line` by the general step's two classes, bit 0 for the first byte: the
-// bytes above 32 and the bytes 10 to 26. Two chunks hold the bytes of most lines there; the third
-// is classed only for a line that starts further in front of the refill.
+// bytes above 32 and the bytes 10 to 26. Only the chunks that hold those bytes are classed: one
+// for about half the lines there, three only for a line that starts 33 or more bytes in front of
+// the refill.
 struct BytesInFront {
   std::uint64_t tokens;
   std::uint64_t stops;
@@ -95,7 +96,7 @@ struct SplitLine {
 };
 
 // The split line whose first `left` bytes are those from `line` on, the numbers in front of the
-// refill not yet checked. Reads 48 bytes from `line` on.
+// refill not yet checked. Reads the chunks from `line` on that hold the `left` bytes.
 [[gnu::always_inline]] inline SplitLine GeneralSplitStep(const std::uint8_t* line,
                                                          std::int32_t left) {
   const BytesInFront bytes = ClassesInFront(line, left);
