@@ -100,6 +100,16 @@ bool LongNumbersOf(const std::uint8_t* line, std::size_t stop1, std::size_t fewe
   return LongNumbersOf(line, tokens.stop1, fewer1, tokens.stop2, fewer2, signs, pair);
 }
 
+// Whether the token from `at` to the blank at `stop` is a number that ReadInteger takes, as the
+// conversion in NumbersOf finds most of them, without its value: an optional "+" or "-" and 1 to
+// 16 digits, those in front of the last eight all "0". false for every other token, which may
+// still be a number in range.
+[[gnu::always_inline]] inline bool ShortNumberToken(const std::uint8_t* line, std::size_t at,
+                                                    std::size_t stop) {
+  const std::size_t fewer = stop - at - signCodes[widthsAndOne][line[at]];
+  return fewer < 16 && byteclass::ShortDigitValues(byteclass::DigitRun(line + stop, fewer + 1));
+}
+
 // The general step with the rules' classes, for the lines that PairLineBefore hands on: the
 // offset past the line end, or 0; in pair_line.cpp.
 std::size_t PairLineByRulesClasses(const std::uint8_t* line, const std::uint8_t* stop,

@@ -28,17 +28,18 @@ void NumbersBeforeRefill(const std::uint8_t* line, PairLineStep step, std::int32
 
 // The general step on the line that starts `left` bytes in front of the refilled buffer: true,
 // with the record past the line end, when it takes the line. Its line end is behind the refill,
-// or it is a CR right in front of it with no LF behind: the step then leaves the record at the
-// first new byte, as the rules do.
+// or it is a CR right in front of it with no LF behind: the bytes in front of the refill hold no
+// other LF, CR or 26 (SplitStep and GeneralSplitStep see to that), and the step then leaves the
+// record at the first new byte, as the rules do.
 [[gnu::always_inline]] inline bool ReadRefilledLine(TextFile& file, std::int32_t left,
                                                     PairLineResult& result) {
+  std::uint8_t* const buffer = BufferBytes(file);
+  const std::uint8_t* line = buffer - left;
   std::uint64_t pair;
-  const auto past = static_cast<std::int32_t>(
-      generalstep::PairLine(BufferBytes(file) - left, file.bufferEnd + left, pair));
-  if (past == 0 || past < left) {
+  if (!generalstep::PairLineBefore(line, buffer + file.bufferEnd, pair)) {
     return false;
   }
-  file.bufferPos = past - left;
+  file.bufferPos = static_cast<std::int32_t>(line - buffer);
   result = {PairLineStep::done, linestep::FirstOfPair(pair), linestep::SecondOfPair(pair)};
   return true;
 }
@@ -57,71 +58,102 @@ enum class SplitPlace {
   lineText,  // behind the second number, in front of the line end
 };
 
-// The bits of the 48 bytes from `line` on that `classes` sets, bit 0 for the first byte.
-template <typename Classes>
-[[gnu::always_inline]] inline std::uint64_t MaskOf48(const std::uint8_t* line, Classes classes) {
-  return std::uint64_t{classes(byteclass::LoadChunk(line))} |
-         std::uint64_t{classes(byteclass::LoadChunk(line + 16))} << 16 |
-         std::uint64_t{classes(byteclass::LoadChunk(line + 32))} << 32;
+// The `left` bytes from `line` by the general step's two classes, bit 0 for the first byte: the
+// bytes above 32 and the bytes 10 to 26. Only the chunks that hold those bytes are classed: one
+// for about half the lines there, three only for a line that starts 33 or more bytes in front of
+// the refill.
+struct BytesInFront {
+  std::uint64_t tokens;
+  std::uint64_t stops;
+};
+
+[[gnu::always_inline]] inline BytesInFront ClassesInFront(const std::uint8_t* line,
+                                                          std::int32_t left) {
+  const byteclass::Chunk low = byteclass::LoadChunk(line);
+  std::uint64_t tokens = byteclass::Above32(low);
+  std::uint64_t stops = byteclass::TenTo26(low);
+  if (left > byteclass::chunkSize) {
+    const byteclass::Chunk high = byteclass::LoadChunk(line + 16);
+    tokens |= std::uint64_t{byteclass::Above32(high)} << 16;
+    stops |= std::uint64_t{byteclass::TenTo26(high)} << 16;
+    if (left > 2 * byteclass::chunkSize) {
+      const byteclass::Chunk last = byteclass::LoadChunk(line + 32);
+      tokens |= std::uint64_t{byteclass::Above32(last)} << 32;
+      stops |= std::uint64_t{byteclass::TenTo26(last)} << 32;
+    }
+  }
+  const std::uint64_t inFront = (std::uint64_t{1} << left) - 1;
+  return {tokens & inFront, stops & inFront};
 }
 
-// The place of the refill at the end of the `left` bytes from `line`, with the numbers in front
-// of it in `first` and `second`, checked as the rules convert them before the refill, and in
-// `tokenStart` where the number it splits starts (`left` when it comes in front of the number's
-// first byte). Reads 48 bytes from `line` on and 16 in front of it.
-SplitPlace GeneralSplitStep(const std::uint8_t* line, std::int32_t left, std::int32_t& tokenStart,
-                            std::int32_t& first, std::int32_t& second) {
-  const std::uint64_t inFront = (std::uint64_t{1} << left) - 1;
-  const std::uint64_t stops =
-      MaskOf48(line, [](byteclass::Chunk chunk) { return byteclass::TenTo26(chunk); }) & inFront;
+// What the bytes in front of the refill hold: the place of the refill, where the number it
+// splits starts (`left` when it comes in front of the number's first byte), and the tokens of
+// the numbers wholly in front of it; with the first number twice when only that one is.
+struct SplitLine {
+  SplitPlace place;
+  std::int32_t tokenStart;
+  generalstep::TokenPair tokens;
+};
+
+// The split line whose first `left` bytes are those from `line` on, the numbers in front of the
+// refill not yet checked. Reads the chunks from `line` on that hold the `left` bytes.
+[[gnu::always_inline]] inline SplitLine GeneralSplitStep(const std::uint8_t* line,
+                                                         std::int32_t left) {
+  const BytesInFront bytes = ClassesInFront(line, left);
+  SplitLine split;
+  split.place = SplitPlace::firstNumber;
+  split.tokenStart = left;
   // A byte in front of the refill: `left` is at least 1.
-  if (stops != 0 && (stops != std::uint64_t{1} << (left - 1) || line[left - 1] != '\r')) {
-    return SplitPlace::none;
+  if (bytes.stops != 0 &&
+      (bytes.stops != std::uint64_t{1} << (left - 1) || line[left - 1] != '\r')) {
+    split.place = SplitPlace::none;
+    return split;
   }
-  const std::uint64_t tokens =
-      MaskOf48(line, [](byteclass::Chunk chunk) { return byteclass::Above32(chunk); }) & inFront;
-  tokenStart = left;
+  const std::uint64_t tokens = bytes.tokens;
   if (tokens == 0) {
-    return SplitPlace::firstNumber;
+    return split;
   }
   // As generalstep::TwoTokens: adding a run's first bit clears the run and sets the bit of the
   // blank behind it, which is bit `left` when the run reaches the refill.
-  generalstep::TokenPair pair;
+  generalstep::TokenPair& pair = split.tokens;
   pair.at1 = byteclass::LowestBitAt(tokens);
   const std::uint64_t past1 = tokens + (tokens & (0 - tokens));
   pair.stop1 = byteclass::LowestBitAt(past1);
   if (pair.stop1 == static_cast<std::size_t>(left)) {
-    tokenStart = static_cast<std::int32_t>(pair.at1);
-    return SplitPlace::firstNumber;
+    split.tokenStart = static_cast<std::int32_t>(pair.at1);
+    return split;
   }
+  split.place = SplitPlace::secondNumber;
   const std::uint64_t rest = tokens & past1;  // the runs behind the first
-  SplitPlace place = SplitPlace::secondNumber;
   if (rest == 0) {
-    pair.at2 = pair.at1;  // the first number twice: only it is converted
+    pair.at2 = pair.at1;
     pair.stop2 = pair.stop1;
-  } else {
-    pair.at2 = byteclass::LowestBitAt(rest);
-    pair.stop2 = byteclass::LowestBitAt(rest + (rest & (0 - rest)));
-    if (pair.stop2 == static_cast<std::size_t>(left)) {
-      tokenStart = static_cast<std::int32_t>(pair.at2);
-      pair.at2 = pair.at1;
-      pair.stop2 = pair.stop1;
-    } else {
-      place = stops != 0 ? SplitPlace::lineEnd : SplitPlace::lineText;
-    }
+    return split;
   }
-  std::uint64_t numbers;
-  if (!generalstep::NumbersOf(line, pair, numbers)) {
-    return SplitPlace::none;
+  pair.at2 = byteclass::LowestBitAt(rest);
+  pair.stop2 = byteclass::LowestBitAt(rest + (rest & (0 - rest)));
+  if (pair.stop2 == static_cast<std::size_t>(left)) {
+    split.tokenStart = static_cast<std::int32_t>(pair.at2);
+    pair.at2 = pair.at1;
+    pair.stop2 = pair.stop1;
+    return split;
   }
-  first = linestep::FirstOfPair(numbers);
-  second = linestep::SecondOfPair(numbers);
-  return place;
+  split.place = bytes.stops != 0 ? SplitPlace::lineEnd : SplitPlace::lineText;
+  return split;
 }
 
-}  // namespace
+// The step after a refill in the second number when the general step declines the line: the
+// first number, in range (GeneralSplitStep's caller has seen to that), converted from the copy
+// of the line's first bytes in front of the buffer.
+[[gnu::cold]] PairLineResult SecondNumberAfterRefill(const std::uint8_t* line,
+                                                     const generalstep::TokenPair& tokens) {
+  std::uint64_t numbers = 0;
+  generalstep::NumbersOf(line, tokens, numbers);
+  return {PairLineStep::inSecond, linestep::FirstOfPair(numbers), linestep::SecondOfPair(numbers)};
+}
 
-void RefillInSplitLine(TextFile& file) {
+// RefillInSplitLine, for the callers in this file to take inline.
+[[gnu::always_inline]] inline void RefillInLine(TextFile& file) {
   // Through a copy on the stack, since the two places overlap when the buffer-full is short.
   std::uint8_t* buffer = BufferBytes(file);
   const std::int32_t end = file.bufferEnd;
@@ -130,6 +162,12 @@ void RefillInSplitLine(TextFile& file) {
   std::memcpy(buffer - sizeof last, last, sizeof last);
   file.bufferPos = end;  // every byte in front of the refill is taken
   file.inOutHandler(file);
+}
+
+}  // namespace
+
+void RefillInSplitLine(TextFile& file) {
+  RefillInLine(file);
 }
 
 PairLineResult ReadSplitLineDeclined(TextFile& file, PairLineStep step, std::int32_t left) {
@@ -144,23 +182,46 @@ PairLineResult ReadSplitLineDeclined(TextFile& file, PairLineStep step, std::int
 // copy in front of the buffer; behind the numbers only the line end step is left, whose rest is
 // taken in the new bytes, as the rules take it.
 PairLineResult ReadGeneralSplitLine(TextFile& file, std::int32_t left, SplitToken& split) {
+  std::uint8_t* const buffer = BufferBytes(file);
+  const std::uint8_t* line = buffer + file.bufferPos;
+  const SplitLine found = GeneralSplitStep(line, left);
   PairLineResult result{PairLineStep::fromFirst, 0, 0};
-  std::int32_t tokenStart;
-  const SplitPlace place = GeneralSplitStep(BufferBytes(file) + file.bufferPos, left, tokenStart,
-                                            result.first, result.second);
+  // The numbers wholly in front of the refill, checked as the rules convert them before it. The
+  // first alone is converted again with the line after the refill, and here only when it is no
+  // short number.
+  const SplitPlace place = found.place;
   if (place == SplitPlace::none) {
     return result;
   }
-  RefillInSplitLine(file);
-  split = {BufferBytes(file) - left + tokenStart, left - tokenStart};
-  switch (place) {
-    case SplitPlace::firstNumber:
-    case SplitPlace::secondNumber:
-      if (!ReadRefilledLine(file, left, result)) {
-        result.step =
-            place == SplitPlace::firstNumber ? PairLineStep::inFirst : PairLineStep::inSecond;
-      }
+  if (place == SplitPlace::secondNumber) {
+    std::uint64_t numbers;
+    if (!generalstep::ShortNumberToken(line, found.tokens.at1, found.tokens.stop1) &&
+        !generalstep::NumbersOf(line, found.tokens, numbers)) {
       return result;
+    }
+  } else if (place != SplitPlace::firstNumber) {
+    std::uint64_t numbers;
+    if (!generalstep::NumbersOf(line, found.tokens, numbers)) {
+      return result;
+    }
+    result.first = linestep::FirstOfPair(numbers);
+    result.second = linestep::SecondOfPair(numbers);
+  }
+  split = {buffer - left + found.tokenStart, left - found.tokenStart};
+  RefillInLine(file);
+  if (place == SplitPlace::firstNumber) {
+    if (!ReadRefilledLine(file, left, result)) {
+      result.step = PairLineStep::inFirst;
+    }
+    return result;
+  }
+  if (place == SplitPlace::secondNumber) {
+    if (!ReadRefilledLine(file, left, result)) {
+      result = SecondNumberAfterRefill(buffer - left, found.tokens);
+    }
+    return result;
+  }
+  switch (place) {
     case SplitPlace::lineEnd:
       ReadLineEndAfterRefill(file);
       break;

@@ -114,28 +114,41 @@ class LineStepsTest : public TextFileTest {
   }
 
   // The line split at each of its bytes by the refill (and with one byte of the next line in
-  // front of it; a longer line in its first 240 bytes): behind a line passed by a line end and
-  // behind skipped lines, read alone and in a run of lines, with more lines behind it, with the
-  // end of the file right at the refill, and with that refill or the next one failing.
+  // front of it; a longer line in its first 240 bytes): behind a line passed by a line end,
+  // behind skipped lines and behind lines of other shapes read in the same run of lines, read
+  // alone and in a run of lines, with more lines behind it, with the end of the file right at the
+  // refill, and with that refill or the next one failing.
   void ExpectSplitAtEachByteAsByTheRules(const std::string& line) {
     for (std::size_t offset = 0; offset <= std::min<std::size_t>(line.size() + 1, 240); ++offset) {
       const std::size_t before = 256 - offset;
       std::size_t lines = 0;
       const std::string shortLines = ShortLines(before, lines);
       const std::string skip = "S" + std::string(1, static_cast<char>('a' + lines - 1));
-      for (const bool passedByLineEnd : {true, false}) {
-        const std::string front = passedByLineEnd ? LongLine(before) : shortLines;
-        ASSERT_EQ(front.size(), before);
+      std::size_t otherLines = 0;
+      const std::string otherShapes = OtherShapeLines(before, otherLines);
+      // The run of the lines in front, the line under test and the two behind it.
+      const std::string run = "M" + std::string(1, static_cast<char>('a' + otherLines + 2));
+      struct Front {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> steps;
+      };
+      const Front fronts[] = {
+          {"after a line end", LongLine(before), {"LPPP", "LMc"}},
+          {"after a skip", shortLines, {skip + "PPP", skip + "Mc"}},
+          {"after lines of other shapes", otherShapes, {run}},
+      };
+      for (const Front& front : fronts) {
+        ASSERT_EQ(front.bytes.size(), before);
         // The line read alone, as the first of a pass, and within a run of lines.
-        for (const char* lineSteps : {"PPP", "Mc"}) {
-          const std::string steps = (passedByLineEnd ? std::string("L") : skip) + lineSteps;
-          const std::string where =
-              std::string(passedByLineEnd ? "after a line end" : "after a skip") + ", split " +
-              std::to_string(offset) + " bytes in, steps " + steps;
-          ExpectSameAsRules(front + line + "5 6\n-7 8\n", steps, {}, where);
-          ExpectSameAsRules(front + line.substr(0, offset), steps, {}, where + ", end of the file");
-          ExpectSameAsRules(front + line + "5 6\n", steps, {2, {}}, where + ", the refill failing");
-          ExpectSameAsRules(front + line + "5 6\n", steps, {3, {}},
+        for (const std::string& steps : front.steps) {
+          const std::string where = std::string(front.name) + ", split " + std::to_string(offset) +
+                                    " bytes in, steps " + steps;
+          const std::string& bytes = front.bytes;
+          ExpectSameAsRules(bytes + line + "5 6\n-7 8\n", steps, {}, where);
+          ExpectSameAsRules(bytes + line.substr(0, offset), steps, {}, where + ", end of the file");
+          ExpectSameAsRules(bytes + line + "5 6\n", steps, {2, {}}, where + ", the refill failing");
+          ExpectSameAsRules(bytes + line + "5 6\n", steps, {3, {}},
                             where + ", the next refill failing");
         }
       }
@@ -145,6 +158,21 @@ class LineStepsTest : public TextFileTest {
   // Exactly `size` bytes of lines that come before the line under test: one line of "x" to be
   // passed by a line end, or segment lines of four bytes (the first one longer) to be skipped.
   static std::string LongLine(std::size_t size) { return std::string(size - 1, 'x') + "\n"; }
+
+  // Exactly `size` (16 or more) bytes of lines of other shapes, which the general step reads in
+  // one run: one with a text behind its numbers that takes what the others leave, then up to
+  // three short ones; `lines` of them in all.
+  static std::string OtherShapeLines(std::size_t size, std::size_t& lines) {
+    const std::string shortLine = "\t3  -4\n";
+    const std::size_t shortLines = size >= 40 ? 3 : 0;
+    lines = 1 + shortLines;
+    std::string bytes =
+        " +1  2 " + std::string(size - shortLines * shortLine.size() - 8, 'x') + "\n";
+    for (std::size_t i = 0; i < shortLines; ++i) {
+      bytes += shortLine;
+    }
+    return bytes;
+  }
 
   static std::string ShortLines(std::size_t size, std::size_t& lines) {
     const std::size_t first = 4 + size % 4;

@@ -600,6 +600,47 @@ TEST(DigitRunTest, TwoShortRunsHaveTheirSignedValuesAndOthersNone) {
   }
 }
 
+// Tokens of an optional sign and 0 to 17 digits, leading zeros in front of up to nine significant
+// ones, and the same with a byte next to the digits (a "/" or a ":") in each place: the check of
+// a number in front of a refill (generalstep::ShortNumberToken) takes exactly those of 1 to 16
+// digits below 10^8, and the rules read each of them without a failure, to its value.
+TEST(ShortNumberTokenTest, TakesTheShortNumbersAndOnlyThose) {
+  const std::string nines = "987654321";
+  for (const std::string sign : {"", "+", "-"}) {
+    for (std::size_t length = 0; length <= 17; ++length) {
+      for (std::size_t significant = 0; significant <= std::min<std::size_t>(length, 9);
+           ++significant) {
+        const std::string digits =
+            std::string(length - significant, '0') + nines.substr(9 - significant);
+        for (std::size_t bad = 0; bad <= digits.size(); ++bad) {
+          std::string token = sign + digits;
+          if (bad < digits.size()) {
+            token[sign.size() + bad] = bad % 2 == 0 ? '/' : ':';
+          }
+          if (token.empty()) {
+            continue;
+          }
+          std::uint8_t bytes[64];
+          std::memset(bytes, ' ', sizeof bytes);
+          std::memcpy(bytes + 20, token.data(), token.size());
+          const bool expected =
+              bad == digits.size() && length >= 1 && length <= 16 && significant <= 8;
+          ASSERT_EQ(generalstep::ShortNumberToken(bytes, 20, 20 + token.size()), expected)
+              << '"' << token << '"';
+          if (expected) {
+            std::int32_t value = -1;
+            std::int32_t position = -1;
+            ParseIntegerByRules(bytes + 20, static_cast<std::int32_t>(token.size()), value,
+                                position);
+            EXPECT_EQ(position, 0) << token;
+            EXPECT_EQ(value, std::stoi(token)) << token;
+          }
+        }
+      }
+    }
+  }
+}
+
 class ShiftTest : public TextFileTest, public ::testing::WithParamInterface<ShiftCase> {};
 
 TEST_P(ShiftTest, InlineStepsAgreeWithTheFullRulesAtEveryShift) {

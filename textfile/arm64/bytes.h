@@ -149,6 +149,12 @@ inline std::uint64_t SignedPair(std::uint64_t magnitude1, std::uint32_t negative
 inline constexpr std::uint8_t firstMinus = 16;
 inline constexpr std::uint8_t secondMinus = 32;
 
+// Whether the digit values `values` (DigitRun's) are those of a run of decimal digits whose
+// bytes in front of its last eight are all "0", so that its magnitude is below 10^8, as on x86.
+[[gnu::always_inline]] inline bool ShortDigitValues(uint8x16_t values) {
+  return vmaxv_u8(vget_low_u8(values)) == 0 && vmaxv_u8(vget_high_u8(values)) <= 9;
+}
+
 // The signed values of two runs of 1 to 16 bytes, each ending just in front of its `last`, when
 // all their bytes are decimal digits and those in front of each run's last eight are all "0", so
 // that both magnitudes are below 10^8: the first value in the low 32 bits of `both`, the second
@@ -159,8 +165,7 @@ inline constexpr std::uint8_t secondMinus = 32;
     std::size_t signs, std::uint64_t& both) {
   const uint8x16_t run1 = DigitRun(last1, length1);
   const uint8x16_t run2 = DigitRun(last2, length2);
-  const uint8x16_t larger = vmaxq_u8(run1, run2);
-  if (vmaxv_u8(vget_low_u8(larger)) != 0 || vmaxv_u8(vget_high_u8(larger)) > 9) {
+  if (!ShortDigitValues(vmaxq_u8(run1, run2))) {
     return false;
   }
   both = SignedPair(RunValue(run1), (signs & firstMinus) != 0, RunValue(run2),

@@ -210,24 +210,30 @@ alignas(16) inline constexpr std::int16_t signedGroupWeights[4][8] = {
 inline constexpr std::uint8_t firstMinus = 16;
 inline constexpr std::uint8_t secondMinus = 32;
 
+// Whether the digit values `values` (DigitRun's) are those of a run of decimal digits whose
+// bytes in front of its last eight are all "0", so that its magnitude is below 10^8: each value
+// must be 0 in front of the last eight and at most 9 in them, and adding 127 or 118 with
+// saturation takes exactly the values above those limits to 128 or more.
+[[gnu::always_inline]] inline bool ShortDigitValues(__m128i values) {
+  const __m128i overLimits =
+      _mm_set_epi8(118, 118, 118, 118, 118, 118, 118, 118, 127, 127, 127, 127, 127, 127, 127, 127);
+  return _mm_movemask_epi8(_mm_adds_epu8(values, overLimits)) == 0;
+}
+
 // The signed values of two runs of 1 to 16 bytes, each ending just in front of its `last`, when
 // all their bytes are decimal digits and those in front of each run's last eight are all "0", so
 // that both magnitudes are below 10^8: the first value in the low 32 bits of `both`, the second
 // in the high 32; false otherwise. `signs` holds firstMinus and secondMinus for the numbers with
-// a "-". The digit values are those of DigitRun. One test covers both runs: the larger digit
-// value of the two in each place must be 0 in front of the last eight and at most 9 in them, and
-// adding 127 or 118 with saturation takes exactly the values above those limits to 128 or more.
-// Then the two runs' last eight digits go into one chunk, the first's in the low half: groups of
-// four in 32-bit lanes, and each run's signed value in a 32-bit lane, the first one's in the
-// lowest. Needs 16 readable bytes in front of each `last`.
+// a "-". The digit values are those of DigitRun. One test covers both runs: ShortDigitValues of
+// the larger digit value of the two in each place. Then the two runs' last eight digits go into one
+// chunk, the first's in the low half: groups of four in 32-bit lanes, and each run's signed value
+// in a 32-bit lane, the first one's in the lowest. Needs 16 readable bytes in front of each `last`.
 [[gnu::always_inline]] inline bool TwoCheckedShortSignedDigitRunValues(
     const std::uint8_t* last1, std::size_t length1, const std::uint8_t* last2, std::size_t length2,
     std::size_t signs, std::uint64_t& both) {
   const __m128i run1 = DigitRun(last1, length1);
   const __m128i run2 = DigitRun(last2, length2);
-  const __m128i overLimits =
-      _mm_set_epi8(118, 118, 118, 118, 118, 118, 118, 118, 127, 127, 127, 127, 127, 127, 127, 127);
-  if (_mm_movemask_epi8(_mm_adds_epu8(_mm_max_epu8(run1, run2), overLimits)) != 0) {
+  if (!ShortDigitValues(_mm_max_epu8(run1, run2))) {
     return false;
   }
   const __m128i fours = FourDigitGroups(_mm_unpackhi_epi64(run1, run2));
