@@ -31,6 +31,25 @@ inline bool HasOddLineEndByte(const std::uint8_t* bytes, std::int32_t count) {
   return false;
 }
 
+// The result of a tally of `count` (0 to 256) bytes from `bytes` on, its comparisons folded into
+// `lineFeeds` (the LFs of bytes 1 to `count`, a lane's in its byte) and `least` (the least value
+// of the quick test, see TallyLines): byte 0 and the byte behind are set right here, and only a
+// run that the quick test flags is looked at again by the exact one, the last byte first, where
+// a CR LF split by the end of a buffer-full leaves a CR with no LF behind it; then all of them.
+[[gnu::always_inline]] inline std::int32_t TallyResult(const std::uint8_t* bytes,
+                                                       std::int32_t count, Chunk lineFeeds,
+                                                       Chunk least) {
+  const std::int32_t found = ByteSum(lineFeeds) + (bytes[0] == 10) - (bytes[count] == 10);
+  if (AtMost(least, 13) == 0) {
+    return found;
+  }
+  const std::uint8_t last = bytes[count - 1];
+  if (last == 26 || (last == 13 && bytes[count] != 10) || HasOddLineEndByte(bytes, count)) {
+    return irregularLines;
+  }
+  return found;
+}
+
 // The line ends of `count` (0 to 256) bytes from `bytes` on: how many are LF, or irregularLines
 // when one is a 26 or a CR with no LF right behind it (the byte behind the last of them is
 // looked at too, and 16 bytes behind that must be readable).
@@ -94,17 +113,23 @@ inline bool HasOddLineEndByte(const std::uint8_t* bytes, std::int32_t count) {
     least = LeastBytes(least, FilledOutside(values(at, lf), keep));
     lineFeeds = SubtractBytes(lineFeeds, lf);
   }
-  const std::int32_t found = ByteSum(lineFeeds) + (bytes[0] == 10) - (bytes[count] == 10);
-  if (AtMost(least, 13) == 0) {
-    return found;
+  return TallyResult(bytes, count, lineFeeds, least);
+}
+
+// TallyLines for a whole buffer-full, 256 bytes from `bytes` on, the common case of a line skip:
+// the same comparisons a chunk at a time, written out for all 16 chunks, with no loop and no
+// bytes left over.
+[[gnu::always_inline]] inline std::int32_t TallyBufferFull(const std::uint8_t* bytes) {
+  const Chunk less13 = Splat(256 - 13);
+  Chunk lineFeeds = Splat(0);
+  Chunk least = Splat(255);
+#pragma GCC unroll 16
+  for (std::int32_t at = 0; at < 256; at += chunkSize) {
+    const Chunk lf = Matches(LoadChunk(bytes + at + 1), 10);
+    lineFeeds = CountMatches(lineFeeds, lf);
+    least = LeastBytes(least, AddBytes(AddBytes(LoadChunk(bytes + at), less13), lf));
   }
-  // Flagged: the last byte first, where a CR LF split by the end of a buffer-full leaves a CR
-  // with no LF behind it; then all of them.
-  const std::uint8_t last = bytes[count - 1];
-  if (last == 26 || (last == 13 && bytes[count] != 10) || HasOddLineEndByte(bytes, count)) {
-    return irregularLines;
-  }
-  return found;
+  return TallyResult(bytes, 256, lineFeeds, least);
 }
 
 }  // namespace byteclass

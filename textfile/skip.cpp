@@ -2,7 +2,8 @@
 // so does a CR with a LF behind it. A buffer-full that holds fewer line ends than are still to
 // be passed, and no 26 and no CR without a LF behind it, is passed whole: its LFs are counted
 // and the buffer is refilled, the read that the rules make as they take its last byte (or, when
-// that byte is a LF, at the start of the next ReadLineEnd, with nothing in between). In the
+// that byte is a LF, at the start of the next ReadLineEnd, with nothing in between); a whole one,
+// 256 bytes from its first on, which most are, is tallied in a fixed number of steps. In the
 // buffer-full where the count is reached, the LFs are found one 16-byte chunk at a time. A line
 // with an odd byte in it is left to ReadLineEnd; a CR in the last byte is one, as the refill
 // that ReadLineEnd makes behind it decides whether a LF follows.
@@ -63,17 +64,27 @@ void PassLineFeeds(TextFile& file, std::int64_t count) {
   }
 }
 
+// The line ends of the `count` bytes left in a buffer-full that is no whole one, with bufferPos
+// past its first byte, a short read or the end of the file. Out of line, so that its constants
+// are not kept, and reloaded behind every refill, by the loop over whole buffer-fulls.
+[[gnu::noinline]] std::int32_t TallyRestOfBuffer(const std::uint8_t* bytes, std::int32_t count) {
+  return byteclass::TallyLines(bytes, count);
+}
+
 }  // namespace
 
 std::int64_t SkipLines(TextFile& file, std::int64_t count) {
   if (count <= 0 || !ReadyForLineSteps(file)) {
     return 0;
   }
+  const std::uint8_t* const buffer = BufferBytes(file);
   std::int64_t left = count;
   for (;;) {
     const std::int32_t pos = file.bufferPos;
-    const std::int32_t lineFeeds =
-        byteclass::TallyLines(BufferBytes(file) + pos, file.bufferEnd - pos);
+    const std::int32_t rest = file.bufferEnd - pos;
+    // 256 bytes are left only in a whole buffer-full, from its first byte on.
+    const std::int32_t lineFeeds = rest == textBufferSize ? byteclass::TallyBufferFull(buffer)
+                                                          : TallyRestOfBuffer(buffer + pos, rest);
     if (lineFeeds == byteclass::irregularLines) {
       return count - left + SkipLinesInChunks(file, left);
     }

@@ -454,7 +454,8 @@ INSTANTIATE_TEST_SUITE_P(Files, SkipEdgeTest,
 // A byte that a line skip must leave to the rules (a lone CR, a 26) or that its quick test looks
 // at twice (the CR of a CR LF, the control bytes next to CR and 26), at each offset around the
 // end of the first buffer-full and over the 16- and 32-byte steps of the second, with skips
-// whose count is reached in front of it, in its buffer-full and behind it.
+// whose count is reached in front of it, in its buffer-full and behind it. With longer lines a
+// skip passes whole buffer-fulls too, and the byte stands around the end of the second as well.
 struct OddByteCase {
   const char* name;
   const char* bytes;
@@ -473,14 +474,29 @@ class OddByteSkipTest : public LineStepsTest, public ::testing::WithParamInterfa
 
 TEST_P(OddByteSkipTest, ASkipMeetsTheByteAsTheRulesDo) {
   std::string lines;
+  std::string longLines;
   for (int line = 0; line < 100; ++line) {
     lines += std::to_string(line % 10) + " " + std::to_string(line * 37 % 1000) + "\n";
+    longLines += std::to_string(1000000 + line * 7919) + " " + std::to_string(line) + "\n";
   }
-  for (std::size_t offset = 200; offset < 340; ++offset) {
-    const std::string bytes = lines.substr(0, offset) + GetParam().bytes + lines.substr(offset);
-    for (const char* steps : {"SzSzPP", "SzSjPPSz", "SzSzSzPP"}) {
-      ExpectSameAsRules(bytes, steps, {},
-                        std::string(steps) + " with the byte at " + std::to_string(offset));
+  for (const bool longer : {false, true}) {
+    const std::string& text = longer ? longLines : lines;
+    std::vector<std::size_t> offsets;
+    for (std::size_t offset = 200; offset < 340; ++offset) {
+      offsets.push_back(offset);
+    }
+    if (longer) {
+      for (std::size_t offset = 490; offset < 530; ++offset) {
+        offsets.push_back(offset);
+      }
+    }
+    for (const std::size_t offset : offsets) {
+      const std::string bytes = text.substr(0, offset) + GetParam().bytes + text.substr(offset);
+      for (const char* steps : {"SzSzPP", "SzSjPPSz", "SzSzSzPP"}) {
+        ExpectSameAsRules(bytes, steps, {},
+                          std::string(steps) + " with the byte at " + std::to_string(offset) +
+                              (longer ? " of the longer lines" : ""));
+      }
     }
   }
 }
