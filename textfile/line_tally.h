@@ -33,18 +33,19 @@ inline bool HasOddLineEndByte(const std::uint8_t* bytes, std::int32_t count) {
 
 // The result of a tally of `count` (0 to 256) bytes from `bytes` on, its comparisons folded into
 // `lineFeeds` (the LFs of bytes 1 to `count`, a lane's in its byte) and `least` (the least value
-// of the quick test, see TallyLines): byte 0 and the byte behind are set right here, and only a
-// run that the quick test flags is looked at again by the exact one, the last byte first, where
-// a CR LF split by the end of a buffer-full leaves a CR with no LF behind it; then all of them.
+// of the quick test, see TallyLines), with `lineFeedBehind` telling whether the byte behind them
+// is a LF: byte 0 and the byte behind are set right here, and only a run that the quick test
+// flags is looked at again by the exact one, the last byte first, where a CR LF split by the end
+// of a buffer-full leaves a CR with no LF behind it; then all of them.
 [[gnu::always_inline]] inline std::int32_t TallyResult(const std::uint8_t* bytes,
                                                        std::int32_t count, Chunk lineFeeds,
-                                                       Chunk least) {
-  const std::int32_t found = ByteSum(lineFeeds) + (bytes[0] == 10) - (bytes[count] == 10);
+                                                       Chunk least, bool lineFeedBehind) {
+  const std::int32_t found = ByteSum(lineFeeds) + (bytes[0] == 10) - lineFeedBehind;
   if (AtMost(least, 13) == 0) {
     return found;
   }
   const std::uint8_t last = bytes[count - 1];
-  if (last == 26 || (last == 13 && bytes[count] != 10) || HasOddLineEndByte(bytes, count)) {
+  if (last == 26 || (last == 13 && !lineFeedBehind) || HasOddLineEndByte(bytes, count)) {
     return irregularLines;
   }
   return found;
@@ -113,12 +114,12 @@ inline bool HasOddLineEndByte(const std::uint8_t* bytes, std::int32_t count) {
     least = LeastBytes(least, FilledOutside(values(at, lf), keep));
     lineFeeds = SubtractBytes(lineFeeds, lf);
   }
-  return TallyResult(bytes, count, lineFeeds, least);
+  return TallyResult(bytes, count, lineFeeds, least, bytes[count] == 10);
 }
 
-// TallyLines for a whole buffer-full, 256 bytes from `bytes` on, the common case of a line skip:
-// the same comparisons a chunk at a time, written out for all 16 chunks, with no loop and no
-// bytes left over.
+// TallyLines for a whole buffer-full, 256 bytes from `bytes` on with the stop byte behind them
+// (no LF, see textfile/textfile.h), the common case of a line skip: the same comparisons a chunk
+// at a time, written out for all 16 chunks, with no loop and no bytes left over.
 [[gnu::always_inline]] inline std::int32_t TallyBufferFull(const std::uint8_t* bytes) {
   const Chunk less13 = Splat(256 - 13);
   Chunk lineFeeds = Splat(0);
@@ -129,7 +130,7 @@ inline bool HasOddLineEndByte(const std::uint8_t* bytes, std::int32_t count) {
     lineFeeds = CountMatches(lineFeeds, lf);
     least = LeastBytes(least, AddBytes(AddBytes(LoadChunk(bytes + at), less13), lf));
   }
-  return TallyResult(bytes, 256, lineFeeds, least);
+  return TallyResult(bytes, 256, lineFeeds, least, false);
 }
 
 }  // namespace byteclass

@@ -85,10 +85,12 @@ std::int64_t SkipLines(TextFile& file, std::int64_t count) {
     // 256 bytes are left only in a whole buffer-full, from its first byte on.
     const std::int32_t lineFeeds = rest == textBufferSize ? byteclass::TallyBufferFull(buffer)
                                                           : TallyRestOfBuffer(buffer + pos, rest);
-    if (lineFeeds == byteclass::irregularLines) {
-      return count - left + SkipLinesInChunks(file, left);
-    }
-    if (lineFeeds >= left) {
+    // Taken as unsigned, irregularLines (-1) is above every count: one comparison sends it out
+    // of the loop with a count that reaches `left`.
+    if (static_cast<std::uint64_t>(lineFeeds) >= static_cast<std::uint64_t>(left)) {
+      if (lineFeeds == byteclass::irregularLines) {
+        return count - left + SkipLinesInChunks(file, left);
+      }
       PassLineFeeds(file, left);
       return count;
     }

@@ -469,8 +469,9 @@ INSTANTIATE_TEST_SUITE_P(Classes, ByteClassTest, ::testing::ValuesIn(byteClassCa
 // tells apart at every position of runs of several lengths and just behind them, alone and with
 // a LF behind it (where only a LF behind a CR counts): the bytes around a CR and a 26 and the
 // control bytes up to 27, which the quick test of odd bytes lets through to the exact one, must
-// change nothing. A run of 256 is tallied by the steps for a whole buffer-full too, from every
-// start within a chunk. And for a buffer-full of LFs, the most a count can be.
+// change nothing. A run of 256 with no LF behind it, as a buffer-full has its stop byte there, is
+// tallied by the steps for a whole buffer-full too, and so are runs from every start within a
+// chunk. And for a buffer-full of LFs, the most a count can be.
 TEST(TallyLinesTest, LineFeedsAndOddBytesAreSeenAtEveryPositionAndNoneBehind) {
   for (const std::int32_t count : {0, 1, 15, 16, 17, 31, 32, 33, 48, 63, 64, 65, 200, 255, 256}) {
     for (const int value : {10, 12, 13, 14, 25, 26, 27, 28, int{'0'}, 255}) {
@@ -489,7 +490,7 @@ TEST(TallyLinesTest, LineFeedsAndOddBytesAreSeenAtEveryPositionAndNoneBehind) {
           ASSERT_EQ(byteclass::TallyLines(bytes, count), expected)
               << "byte " << value << (lineFeedBehind ? " and a LF" : "") << " at " << at << " of "
               << count;
-          if (count == 256) {
+          if (count == 256 && bytes[256] != 10) {  // a buffer-full has its stop byte there
             ASSERT_EQ(byteclass::TallyBufferFull(bytes), expected)
                 << "byte " << value << (lineFeedBehind ? " and a LF" : "") << " at " << at
                 << " of a buffer-full";
@@ -498,19 +499,30 @@ TEST(TallyLinesTest, LineFeedsAndOddBytesAreSeenAtEveryPositionAndNoneBehind) {
       }
     }
   }
-  for (std::int32_t start = 0; start < 16; ++start) {
-    alignas(16) std::uint8_t lineFeeds[16 + 256 + 32];
-    std::memset(lineFeeds, 10, sizeof lineFeeds);
-    EXPECT_EQ(byteclass::TallyLines(lineFeeds + start, 256), 256) << "from " << start;
-    EXPECT_EQ(byteclass::TallyBufferFull(lineFeeds + start), 256) << "from " << start;
-    // Every second byte a LF, behind a CR or an "a": nothing for the rules.
-    for (std::size_t i = 0; i < sizeof lineFeeds; i += 2) {
-      lineFeeds[i] = i % 4 == 0 ? 13 : 'a';
+  // Runs of 256 from every start within a chunk, the stop byte behind them: LFs only, and every
+  // second byte a LF behind a CR or an "a" (a CR last when the run starts at an odd byte).
+  const auto byTheRule = [](const std::uint8_t* bytes) {
+    std::int32_t lineFeeds = 0;
+    for (std::int32_t i = 0; i < 256; ++i) {
+      if (bytes[i] == 26 || (bytes[i] == 13 && bytes[i + 1] != 10)) {
+        return byteclass::irregularLines;
+      }
+      lineFeeds += bytes[i] == 10 ? 1 : 0;
     }
-    const auto expected = static_cast<std::int32_t>(
-        std::count(lineFeeds + start, lineFeeds + start + 256, std::uint8_t{10}));
-    EXPECT_EQ(byteclass::TallyLines(lineFeeds + start, 256), expected) << "from " << start;
-    EXPECT_EQ(byteclass::TallyBufferFull(lineFeeds + start), expected) << "from " << start;
+    return lineFeeds;
+  };
+  for (std::int32_t start = 0; start < 16; ++start) {
+    alignas(16) std::uint8_t bytes[16 + 256 + 32];
+    for (const bool mixed : {false, true}) {
+      std::memset(bytes, 10, sizeof bytes);
+      for (std::size_t i = 0; mixed && i < sizeof bytes; i += 2) {
+        bytes[i] = i % 4 == 0 ? 13 : 'a';
+      }
+      bytes[start + 256] = stopByte;
+      const std::int32_t expected = byTheRule(bytes + start);
+      EXPECT_EQ(byteclass::TallyLines(bytes + start, 256), expected) << "from " << start;
+      EXPECT_EQ(byteclass::TallyBufferFull(bytes + start), expected) << "from " << start;
+    }
   }
 }
 
