@@ -5,8 +5,9 @@
 // that byte is a LF, at the start of the next ReadLineEnd, with nothing in between); a whole one,
 // 256 bytes from its first on, which most are, is tallied in a fixed number of steps. In the
 // buffer-full where the count is reached, the LFs are found one 16-byte chunk at a time. A line
-// with an odd byte in it is left to ReadLineEnd; a CR in the last byte is one, as the refill
-// that ReadLineEnd makes behind it decides whether a LF follows.
+// with an odd byte in it is left to ReadLineEnd. A CR in the last byte is one, as the refill
+// that ReadLineEnd makes behind it decides whether a LF follows; when it is the only one, its
+// line is passed as ReadLineEnd passes it: the CR taken, the refill, and a LF that it brings.
 #include "textfile/line_tally.h"
 #include "textfile/textfile.h"
 
@@ -71,6 +72,39 @@ void PassLineFeeds(TextFile& file, std::int64_t count) {
   return byteclass::TallyLines(bytes, count);
 }
 
+// What PassLinesToOddByte leaves: the lines still to be passed, and whether the skip ends.
+struct LinesLeft {
+  std::int64_t left;
+  bool skipEnds;
+};
+
+// Passes up to `left` (1 or more) lines from bufferPos on in a buffer-full that holds a byte
+// that needs the rules. When that byte is a CR in the last byte and the only one, the lines in
+// front of it and its own line too, with the refill behind the CR and a LF that it brings; the
+// skip then goes on in the new buffer-full. It ends here when no line is left to pass, when the
+// line with the odd byte is left to ReadLineEnd, or when the refill brought no bytes (the end of
+// the file or a failed read, left pending).
+[[gnu::noinline]] LinesLeft PassLinesToOddByte(TextFile& file, std::int64_t left) {
+  const std::int32_t pos = file.bufferPos;
+  const std::int32_t rest = file.bufferEnd - pos;
+  const std::uint8_t* const bytes = BufferBytes(file) + pos;
+  const std::int32_t inFront = rest > 0 && bytes[rest - 1] == 13
+                                   ? TallyRestOfBuffer(bytes, rest - 1)
+                                   : byteclass::irregularLines;
+  if (inFront == byteclass::irregularLines) {
+    return {left - SkipLinesInChunks(file, left), true};
+  }
+  if (inFront >= left) {
+    PassLineFeeds(file, left);
+    return {0, true};
+  }
+  left -= inFront + 1;  // and the CR's line
+  file.bufferPos = file.bufferEnd;
+  file.inOutHandler(file);
+  ReadLineEndAfterRefill(file);
+  return {left, left == 0 || file.bufferEnd == 0};
+}
+
 }  // namespace
 
 std::int64_t SkipLines(TextFile& file, std::int64_t count) {
@@ -87,12 +121,17 @@ std::int64_t SkipLines(TextFile& file, std::int64_t count) {
                                                           : TallyRestOfBuffer(buffer + pos, rest);
     // Taken as unsigned, irregularLines (-1) is above every count: one comparison sends it out
     // of the loop with a count that reaches `left`.
-    if (static_cast<std::uint64_t>(lineFeeds) >= static_cast<std::uint64_t>(left)) {
-      if (lineFeeds == byteclass::irregularLines) {
-        return count - left + SkipLinesInChunks(file, left);
+    if (static_cast<std::uint64_t>(lineFeeds) >= static_cast<std::uint64_t>(left)) [[unlikely]] {
+      if (lineFeeds != byteclass::irregularLines) {
+        PassLineFeeds(file, left);
+        return count;
       }
-      PassLineFeeds(file, left);
-      return count;
+      const LinesLeft passed = PassLinesToOddByte(file, left);
+      left = passed.left;
+      if (passed.skipEnds) {
+        return count - left;
+      }
+      continue;
     }
     left -= lineFeeds;
     file.bufferPos = file.bufferEnd;  // every byte is taken
