@@ -82,8 +82,9 @@ struct LinesLeft {
 // that needs the rules. When that byte is a CR in the last byte and the only one, the lines in
 // front of it and its own line too, with the refill behind the CR and a LF that it brings; the
 // skip then goes on in the new buffer-full. It ends here when no line is left to pass, when the
-// line with the odd byte is left to ReadLineEnd, or when the refill brought no bytes (the end of
-// the file or a failed read, left pending).
+// line with the odd byte is left to ReadLineEnd, or when the refill brought no bytes past that
+// LF: none at the end of the file or in a failed read (left pending), or only the LF, when the
+// next refill is the next ReadLineEnd's.
 [[gnu::noinline]] LinesLeft PassLinesToOddByte(TextFile& file, std::int64_t left) {
   const std::int32_t pos = file.bufferPos;
   const std::int32_t rest = file.bufferEnd - pos;
@@ -102,7 +103,7 @@ struct LinesLeft {
   file.bufferPos = file.bufferEnd;
   file.inOutHandler(file);
   ReadLineEndAfterRefill(file);
-  return {left, left == 0 || file.bufferEnd == 0};
+  return {left, left == 0 || file.bufferPos == file.bufferEnd};
 }
 
 }  // namespace
@@ -111,14 +112,28 @@ std::int64_t SkipLines(TextFile& file, std::int64_t count) {
   if (count <= 0 || !ReadyForLineSteps(file)) {
     return 0;
   }
+  if (file.bufferPos >= file.bufferEnd) {
+    // Nothing left in the buffer: the refill that a ReadLineEnd makes first.
+    file.inOutHandler(file);
+    if (file.bufferEnd == 0) {
+      return 1;  // the end of the file or a failed read: the line the refill came in is over
+    }
+  }
   const std::uint8_t* const buffer = BufferBytes(file);
   std::int64_t left = count;
   for (;;) {
     const std::int32_t pos = file.bufferPos;
     const std::int32_t rest = file.bufferEnd - pos;
-    // 256 bytes are left only in a whole buffer-full, from its first byte on.
-    const std::int32_t lineFeeds = rest == textBufferSize ? byteclass::TallyBufferFull(buffer)
-                                                          : TallyRestOfBuffer(buffer + pos, rest);
+    std::int32_t lineFeeds;
+    if (rest == textBufferSize) {
+      lineFeeds = byteclass::TallyBufferFull(buffer);  // only a whole buffer-full holds 256
+    } else if (rest != 0) {
+      lineFeeds = TallyRestOfBuffer(buffer + pos, rest);
+    } else {
+      // The refill behind the last buffer-full brought no bytes, at the end of the file or in a
+      // failed read: the line it came in is over.
+      return count - left + 1;
+    }
     // Taken as unsigned, irregularLines (-1) is above every count: one comparison sends it out
     // of the loop with a count that reaches `left`.
     if (static_cast<std::uint64_t>(lineFeeds) >= static_cast<std::uint64_t>(left)) [[unlikely]] {
@@ -136,9 +151,5 @@ std::int64_t SkipLines(TextFile& file, std::int64_t count) {
     left -= lineFeeds;
     file.bufferPos = file.bufferEnd;  // every byte is taken
     file.inOutHandler(file);
-    if (file.bufferEnd == 0) {
-      // The end of the file or a failed read: the line the refill came in is over.
-      return count - left + 1;
-    }
   }
 }
