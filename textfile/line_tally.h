@@ -31,6 +31,16 @@ inline bool HasOddLineEndByte(const std::uint8_t* bytes, std::int32_t count) {
   return false;
 }
 
+// The LFs behind the bytes of the chunk at `chunk` (the chunk one byte further on against LF),
+// and the values of the quick test (see TallyLines) from those comparisons.
+inline Chunk LineFeedsBehind(const std::uint8_t* chunk) {
+  return Matches(LoadChunk(chunk + 1), 10);
+}
+
+inline Chunk QuickTestValues(const std::uint8_t* chunk, Chunk lineFeedsBehind) {
+  return AddBytes(AddBytes(LoadChunk(chunk), Splat(256 - 13)), lineFeedsBehind);
+}
+
 // The result of a tally of `count` (0 to 256) bytes from `bytes` on, its comparisons folded into
 // `lineFeeds` (the LFs of bytes 1 to `count`, a lane's in its byte) and `least` (the least value
 // of the quick test, see TallyLines), with `lineFeedBehind` telling whether the byte behind them
@@ -64,16 +74,8 @@ inline bool HasOddLineEndByte(const std::uint8_t* bytes, std::int32_t count) {
 // run that it flags is looked at again by the exact one.
 [[gnu::always_inline]] inline std::int32_t TallyLines(const std::uint8_t* bytes,
                                                       std::int32_t count) {
-  const Chunk less13 = Splat(256 - 13);
   Chunk lineFeeds = Splat(0);
   Chunk least = Splat(255);
-  // The LFs behind the bytes of a chunk, and the values of the quick test.
-  const auto lineFeedsBehind = [](const std::uint8_t* chunk) {
-    return Matches(LoadChunk(chunk + 1), 10);
-  };
-  const auto values = [&](const std::uint8_t* chunk, Chunk lfBehind) {
-    return AddBytes(AddBytes(LoadChunk(chunk), less13), lfBehind);
-  };
   // The 32 bytes from `at` folded into one chunk: the least value, and the LF comparisons added
   // up (-2 in a lane at most).
   struct Fold {
@@ -81,9 +83,10 @@ inline bool HasOddLineEndByte(const std::uint8_t* bytes, std::int32_t count) {
     Chunk lineFeeds;
   };
   const auto fold = [&](const std::uint8_t* at) {
-    const Chunk lf1 = lineFeedsBehind(at);
-    const Chunk lf2 = lineFeedsBehind(at + chunkSize);
-    return Fold{LeastBytes(values(at, lf1), values(at + chunkSize, lf2)), AddBytes(lf1, lf2)};
+    const Chunk lf1 = LineFeedsBehind(at);
+    const Chunk lf2 = LineFeedsBehind(at + chunkSize);
+    return Fold{LeastBytes(QuickTestValues(at, lf1), QuickTestValues(at + chunkSize, lf2)),
+                AddBytes(lf1, lf2)};
   };
   // The bytes in steps of 64 up to the last multiple of 64, then 32 and 16 of them when that
   // many are left, then the last 1 to 15.
@@ -102,16 +105,16 @@ inline bool HasOddLineEndByte(const std::uint8_t* bytes, std::int32_t count) {
     at += 2 * chunkSize;
   }
   if ((count & chunkSize) != 0) {
-    const Chunk lf = lineFeedsBehind(at);
-    least = LeastBytes(least, values(at, lf));
+    const Chunk lf = LineFeedsBehind(at);
+    least = LeastBytes(least, QuickTestValues(at, lf));
     lineFeeds = SubtractBytes(lineFeeds, lf);
     at += chunkSize;
   }
   if (const std::int32_t left = count & (chunkSize - 1); left != 0) {
     // The lanes past `count` count no LF and pass the quick test.
     const Chunk keep = LoadChunk(firstBytesMask + chunkSize - left);
-    const Chunk lf = KeptBytes(lineFeedsBehind(at), keep);
-    least = LeastBytes(least, FilledOutside(values(at, lf), keep));
+    const Chunk lf = KeptBytes(LineFeedsBehind(at), keep);
+    least = LeastBytes(least, FilledOutside(QuickTestValues(at, lf), keep));
     lineFeeds = SubtractBytes(lineFeeds, lf);
   }
   return TallyResult(bytes, count, lineFeeds, least, bytes[count] == 10);
@@ -121,14 +124,15 @@ inline bool HasOddLineEndByte(const std::uint8_t* bytes, std::int32_t count) {
 // (no LF, see textfile/textfile.h), the common case of a line skip: the same comparisons a chunk
 // at a time, written out for all 16 chunks, with no loop and no bytes left over.
 [[gnu::always_inline]] inline std::int32_t TallyBufferFull(const std::uint8_t* bytes) {
-  const Chunk less13 = Splat(256 - 13);
-  Chunk lineFeeds = Splat(0);
-  Chunk least = Splat(255);
-#pragma GCC unroll 16
-  for (std::int32_t at = 0; at < 256; at += chunkSize) {
-    const Chunk lf = Matches(LoadChunk(bytes + at + 1), 10);
+  // The first chunk's comparisons start the count and the least value.
+  const Chunk first = LineFeedsBehind(bytes);
+  Chunk lineFeeds = CountMatches(Splat(0), first);
+  Chunk least = QuickTestValues(bytes, first);
+#pragma GCC unroll 15
+  for (std::int32_t at = chunkSize; at < 256; at += chunkSize) {
+    const Chunk lf = LineFeedsBehind(bytes + at);
     lineFeeds = CountMatches(lineFeeds, lf);
-    least = LeastBytes(least, AddBytes(AddBytes(LoadChunk(bytes + at), less13), lf));
+    least = LeastBytes(least, QuickTestValues(bytes + at, lf));
   }
   return TallyResult(bytes, 256, lineFeeds, least, false);
 }
