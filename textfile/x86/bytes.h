@@ -21,11 +21,11 @@ inline Chunk LoadChunk(const std::uint8_t* bytes) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
 }
 
-// Bit i set when byte i of the chunk is at most `limit`.
+// Bit i set when byte i of the chunk is at most `limit`: `limit` taken off it, held at 0, leaves
+// 0.
 inline std::uint32_t AtMost(Chunk chunk, std::uint8_t limit) {
-  const __m128i bound = _mm_set1_epi8(static_cast<char>(limit));
-  return static_cast<std::uint32_t>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, bound), chunk)));
+  const __m128i over = _mm_subs_epu8(chunk, _mm_set1_epi8(static_cast<char>(limit)));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())));
 }
 
 // Bit i set when byte i of the chunk is `value`.
