@@ -80,7 +80,8 @@ struct LinesLeft {
 
 // Passes up to `left` (1 or more) lines from bufferPos on in a buffer-full that holds a byte
 // that needs the rules. When that byte is a CR in the last byte and the only one, the lines in
-// front of it and its own line too, with the refill behind the CR and a LF that it brings; the
+// front of it and its own line too, with the refill behind the CR and a LF that it brings (or,
+// in front of a whole buffer-full, counts that LF with the others of the new buffer-full); the
 // skip then goes on in the new buffer-full. It ends here when no line is left to pass, when the
 // line with the odd byte is left to ReadLineEnd, or when the refill brought no bytes past that
 // LF: none at the end of the file or in a failed read (left pending), or only the LF, when the
@@ -99,9 +100,15 @@ struct LinesLeft {
     PassLineFeeds(file, left);
     return {0, true};
   }
-  left -= inFront + 1;  // and the CR's line
   file.bufferPos = file.bufferEnd;
   file.inOutHandler(file);
+  if (left - inFront > 1 && file.bufferEnd - file.bufferPos == textBufferSize &&
+      BufferBytes(file)[file.bufferPos] == lineFeed) {
+    // The LF that ends the CR's line stays in front of a whole buffer-full, to be counted with
+    // its other LFs, so that the skip goes on with the whole buffer-full's tally.
+    return {left - inFront, false};
+  }
+  left -= inFront + 1;  // and the CR's line
   ReadLineEndAfterRefill(file);
   return {left, left == 0 || file.bufferPos == file.bufferEnd};
 }
