@@ -65,9 +65,10 @@ void PassLineFeeds(TextFile& file, std::int64_t count) {
   }
 }
 
-// The line ends of the `count` bytes left in a buffer-full that is no whole one, with bufferPos
-// past its first byte, a short read or the end of the file. Out of line, so that its constants
-// are not kept, and reloaded behind every refill, by the loop over whole buffer-fulls.
+// TallyLines for the runs that are no whole buffer-full: the rest of one behind bufferPos, a
+// short read's or the last one's bytes, and the bytes in front of a CR in the last byte. Out of
+// line, so that its constants are not kept, and reloaded behind every refill, by the loop over
+// whole buffer-fulls.
 [[gnu::noinline]] std::int32_t TallyRestOfBuffer(const std::uint8_t* bytes, std::int32_t count) {
   return byteclass::TallyLines(bytes, count);
 }
@@ -104,8 +105,9 @@ struct LinesLeft {
   file.inOutHandler(file);
   if (left - inFront > 1 && file.bufferEnd - file.bufferPos == textBufferSize &&
       BufferBytes(file)[file.bufferPos] == lineFeed) {
-    // The LF that ends the CR's line stays in front of a whole buffer-full, to be counted with
-    // its other LFs, so that the skip goes on with the whole buffer-full's tally.
+    // Lines are left behind the CR's: the LF that ends it stays in front of a whole buffer-full,
+    // to be counted with its other LFs, so that the skip goes on with the whole buffer-full's
+    // tally.
     return {left - inFront, false};
   }
   left -= inFront + 1;  // and the CR's line
