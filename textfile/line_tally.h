@@ -31,6 +31,36 @@ inline bool HasOddLineEndByte(const std::uint8_t* bytes, std::int32_t count) {
   return false;
 }
 
+// The LFs behind the bytes of the chunk at `chunk` (the chunk one byte further on against LF),
+// and the values of the quick test (see TallyLines) from those comparisons.
+inline Chunk LineFeedsBehind(const std::uint8_t* chunk) {
+  return Matches(LoadChunk(chunk + 1), 10);
+}
+
+inline Chunk QuickTestValues(const std::uint8_t* chunk, Chunk lineFeedsBehind) {
+  return AddBytes(AddBytes(LoadChunk(chunk), Splat(256 - 13)), lineFeedsBehind);
+}
+
+// The result of a tally of `count` (0 to 256) bytes from `bytes` on, its comparisons folded into
+// `lineFeeds` (the LFs of bytes 1 to `count`, a lane's in its byte) and `least` (the least value
+// of the quick test, see TallyLines), with `lineFeedBehind` telling whether the byte behind them
+// is a LF: byte 0 and the byte behind are set right here, and only a run that the quick test
+// flags is looked at again by the exact one, the last byte first, where a CR LF split by the end
+// of a buffer-full leaves a CR with no LF behind it; then all of them.
+[[gnu::always_inline]] inline std::int32_t TallyResult(const std::uint8_t* bytes,
+                                                       std::int32_t count, Chunk lineFeeds,
+                                                       Chunk least, bool lineFeedBehind) {
+  const std::int32_t found = ByteSum(lineFeeds) + (bytes[0] == 10) - lineFeedBehind;
+  if (AtMost(least, 13) == 0) {
+    return found;
+  }
+  const std::uint8_t last = bytes[count - 1];
+  if (last == 26 || (last == 13 && !lineFeedBehind) || HasOddLineEndByte(bytes, count)) {
+    return irregularLines;
+  }
+  return found;
+}
+
 // The line ends of `count` (0 to 256) bytes from `bytes` on: how many are LF, or irregularLines
 // when one is a 26 or a CR with no LF right behind it (the byte behind the last of them is
 // looked at too, and 16 bytes behind that must be readable).
@@ -44,16 +74,8 @@ inline bool HasOddLineEndByte(const std::uint8_t* bytes, std::int32_t count) {
 // run that it flags is looked at again by the exact one.
 [[gnu::always_inline]] inline std::int32_t TallyLines(const std::uint8_t* bytes,
                                                       std::int32_t count) {
-  const Chunk less13 = Splat(256 - 13);
   Chunk lineFeeds = Splat(0);
   Chunk least = Splat(255);
-  // The LFs behind the bytes of a chunk, and the values of the quick test.
-  const auto lineFeedsBehind = [](const std::uint8_t* chunk) {
-    return Matches(LoadChunk(chunk + 1), 10);
-  };
-  const auto values = [&](const std::uint8_t* chunk, Chunk lfBehind) {
-    return AddBytes(AddBytes(LoadChunk(chunk), less13), lfBehind);
-  };
   // The 32 bytes from `at` folded into one chunk: the least value, and the LF comparisons added
   // up (-2 in a lane at most).
   struct Fold {
@@ -61,9 +83,10 @@ inline bool HasOddLineEndByte(const std::uint8_t* bytes, std::int32_t count) {
     Chunk lineFeeds;
   };
   const auto fold = [&](const std::uint8_t* at) {
-    const Chunk lf1 = lineFeedsBehind(at);
-    const Chunk lf2 = lineFeedsBehind(at + chunkSize);
-    return Fold{LeastBytes(values(at, lf1), values(at + chunkSize, lf2)), AddBytes(lf1, lf2)};
+    const Chunk lf1 = LineFeedsBehind(at);
+    const Chunk lf2 = LineFeedsBehind(at + chunkSize);
+    return Fold{LeastBytes(QuickTestValues(at, lf1), QuickTestValues(at + chunkSize, lf2)),
+                AddBytes(lf1, lf2)};
   };
   // The bytes in steps of 64 up to the last multiple of 64, then 32 and 16 of them when that
   // many are left, then the last 1 to 15.
@@ -82,29 +105,36 @@ inline bool HasOddLineEndByte(const std::uint8_t* bytes, std::int32_t count) {
     at += 2 * chunkSize;
   }
   if ((count & chunkSize) != 0) {
-    const Chunk lf = lineFeedsBehind(at);
-    least = LeastBytes(least, values(at, lf));
+    const Chunk lf = LineFeedsBehind(at);
+    least = LeastBytes(least, QuickTestValues(at, lf));
     lineFeeds = SubtractBytes(lineFeeds, lf);
     at += chunkSize;
   }
   if (const std::int32_t left = count & (chunkSize - 1); left != 0) {
     // The lanes past `count` count no LF and pass the quick test.
     const Chunk keep = LoadChunk(firstBytesMask + chunkSize - left);
-    const Chunk lf = KeptBytes(lineFeedsBehind(at), keep);
-    least = LeastBytes(least, FilledOutside(values(at, lf), keep));
+    const Chunk lf = KeptBytes(LineFeedsBehind(at), keep);
+    least = LeastBytes(least, FilledOutside(QuickTestValues(at, lf), keep));
     lineFeeds = SubtractBytes(lineFeeds, lf);
   }
-  const std::int32_t found = ByteSum(lineFeeds) + (bytes[0] == 10) - (bytes[count] == 10);
-  if (AtMost(least, 13) == 0) {
-    return found;
+  return TallyResult(bytes, count, lineFeeds, least, bytes[count] == 10);
+}
+
+// TallyLines for a whole buffer-full, 256 bytes from `bytes` on with the stop byte behind them
+// (no LF, see textfile/textfile.h), the common case of a line skip: the same comparisons a chunk
+// at a time, written out for all 16 chunks, with no loop and no bytes left over.
+[[gnu::always_inline]] inline std::int32_t TallyBufferFull(const std::uint8_t* bytes) {
+  // The first chunk's comparisons start the count and the least value.
+  const Chunk first = LineFeedsBehind(bytes);
+  Chunk lineFeeds = CountMatches(Splat(0), first);
+  Chunk least = QuickTestValues(bytes, first);
+#pragma GCC unroll 15
+  for (std::int32_t at = chunkSize; at < 256; at += chunkSize) {
+    const Chunk lf = LineFeedsBehind(bytes + at);
+    lineFeeds = CountMatches(lineFeeds, lf);
+    least = LeastBytes(least, QuickTestValues(bytes + at, lf));
   }
-  // Flagged: the last byte first, where a CR LF split by the end of a buffer-full leaves a CR
-  // with no LF behind it; then all of them.
-  const std::uint8_t last = bytes[count - 1];
-  if (last == 26 || (last == 13 && bytes[count] != 10) || HasOddLineEndByte(bytes, count)) {
-    return irregularLines;
-  }
-  return found;
+  return TallyResult(bytes, 256, lineFeeds, least, false);
 }
 
 }  // namespace byteclass

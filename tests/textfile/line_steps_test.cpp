@@ -479,10 +479,66 @@ INSTANTIATE_TEST_SUITE_P(Files, SkipEdgeTest,
                                            SkipCase{130, 0}, SkipCase{130, 2}, SkipCase{130, 3},
                                            SkipCase{130, 6}, SkipCase{130, 7}));
 
+// A CR as the last byte of a buffer-full, a whole one or a short read's, with no other byte for
+// the rules in front of it: a skip passes its line as ReadLineEnd passes it, with the refill
+// behind the CR and a LF that this brings. With a LF behind it, another byte (a lone CR) or the
+// end of the file; with that refill or the next one failing; and skips whose count is reached in
+// front of its line, at it and behind it.
+struct LastCarriageReturnCase {
+  const char* name;
+  std::size_t at;  // the CR's place in the file
+  std::string behind;
+  Reads reads;
+};
+
+std::string SegmentLines(int count) {
+  std::string lines;
+  for (int line = 0; line < count; ++line) {
+    lines += std::to_string(1000000 + line * 7919) + " " + std::to_string(line) +
+             (line % 3 == 0 ? "\r\n" : "\n");
+  }
+  return lines;
+}
+
+const LastCarriageReturnCase lastCarriageReturnCases[] = {
+    {"LineFeedBehind", 255, "\n" + SegmentLines(30), {}},
+    {"LoneCarriageReturn", 255, "5 6\n" + SegmentLines(30), {}},
+    {"EndOfTheFile", 255, "", {}},
+    {"LineFeedAndTheEnd", 255, "\n", {}},
+    {"RefillFails", 255, "\n" + SegmentLines(30), {2, {}}},
+    {"NextRefillFails", 255, "\n" + SegmentLines(30), {3, {}}},
+    {"ShortReadLineFeedBehind", 455, "\n" + SegmentLines(30), {0, {256, 200}}},
+    {"ShortReadLoneCarriageReturn", 455, "5 6\n" + SegmentLines(30), {0, {256, 200}}},
+    {"ShortReadEndOfTheFile", 455, "", {0, {256, 200}}},
+};
+
+class LastCarriageReturnTest : public LineStepsTest,
+                               public ::testing::WithParamInterface<LastCarriageReturnCase> {};
+
+TEST_P(LastCarriageReturnTest, ASkipPassesItsLineAsTheRulesDo) {
+  const LastCarriageReturnCase& c = GetParam();
+  std::string front = SegmentLines(60);
+  front.resize(c.at - 10);
+  front.back() = '\n';
+  const std::string bytes = front + "7 " + std::string(8, '8') + "\r" + c.behind;
+  ASSERT_EQ(bytes[c.at], '\r');
+  for (char count = 'a'; count <= 'z'; ++count) {
+    for (const std::string& steps :
+         {std::string("S") + count + "PP", "SzS" + std::string(1, count) + "PP"}) {
+      ExpectSameAsRules(bytes, steps, c.reads, "steps " + steps);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LastCarriageReturnTest,
+                         ::testing::ValuesIn(lastCarriageReturnCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A byte that a line skip must leave to the rules (a lone CR, a 26) or that its quick test looks
 // at twice (the CR of a CR LF, the control bytes next to CR and 26), at each offset around the
 // end of the first buffer-full and over the 16- and 32-byte steps of the second, with skips
-// whose count is reached in front of it, in its buffer-full and behind it.
+// whose count is reached in front of it, in its buffer-full and behind it. With longer lines a
+// skip passes whole buffer-fulls too, and the byte stands around the end of the second as well.
 struct OddByteCase {
   const char* name;
   const char* bytes;
@@ -501,14 +557,29 @@ class OddByteSkipTest : public LineStepsTest, public ::testing::WithParamInterfa
 
 TEST_P(OddByteSkipTest, ASkipMeetsTheByteAsTheRulesDo) {
   std::string lines;
+  std::string longLines;
   for (int line = 0; line < 100; ++line) {
     lines += std::to_string(line % 10) + " " + std::to_string(line * 37 % 1000) + "\n";
+    longLines += std::to_string(1000000 + line * 7919) + " " + std::to_string(line) + "\n";
   }
-  for (std::size_t offset = 200; offset < 340; ++offset) {
-    const std::string bytes = lines.substr(0, offset) + GetParam().bytes + lines.substr(offset);
-    for (const char* steps : {"SzSzPP", "SzSjPPSz", "SzSzSzPP"}) {
-      ExpectSameAsRules(bytes, steps, {},
-                        std::string(steps) + " with the byte at " + std::to_string(offset));
+  for (const bool longer : {false, true}) {
+    const std::string& text = longer ? longLines : lines;
+    std::vector<std::size_t> offsets;
+    for (std::size_t offset = 200; offset < 340; ++offset) {
+      offsets.push_back(offset);
+    }
+    if (longer) {
+      for (std::size_t offset = 490; offset < 530; ++offset) {
+        offsets.push_back(offset);
+      }
+    }
+    for (const std::size_t offset : offsets) {
+      const std::string bytes = text.substr(0, offset) + GetParam().bytes + text.substr(offset);
+      for (const char* steps : {"SzSzPP", "SzSjPPSz", "SzSzSzPP"}) {
+        ExpectSameAsRules(bytes, steps, {},
+                          std::string(steps) + " with the byte at " + std::to_string(offset) +
+                              (longer ? " of the longer lines" : ""));
+      }
     }
   }
 }

@@ -469,7 +469,9 @@ INSTANTIATE_TEST_SUITE_P(Classes, ByteClassTest, ::testing::ValuesIn(byteClassCa
 // tells apart at every position of runs of several lengths and just behind them, alone and with
 // a LF behind it (where only a LF behind a CR counts): the bytes around a CR and a 26 and the
 // control bytes up to 27, which the quick test of odd bytes lets through to the exact one, must
-// change nothing. And for a buffer-full of LFs, the most a count can be.
+// change nothing. A run of 256 with no LF behind it, as a buffer-full has its stop byte there, is
+// tallied by the steps for a whole buffer-full too, and so are runs from every start within a
+// chunk. And for a buffer-full of LFs, the most a count can be.
 TEST(TallyLinesTest, LineFeedsAndOddBytesAreSeenAtEveryPositionAndNoneBehind) {
   for (const std::int32_t count : {0, 1, 15, 16, 17, 31, 32, 33, 48, 63, 64, 65, 200, 255, 256}) {
     for (const int value : {10, 12, 13, 14, 25, 26, 27, 28, int{'0'}, 255}) {
@@ -484,17 +486,44 @@ TEST(TallyLinesTest, LineFeedsAndOddBytesAreSeenAtEveryPositionAndNoneBehind) {
           const std::int32_t lineFeeds =
               (at < count && value == 10 ? 1 : 0) + (lineFeedBehind && at + 1 < count ? 1 : 0);
           const bool irregular = at < count && (value == 26 || (value == 13 && !lineFeedBehind));
-          ASSERT_EQ(byteclass::TallyLines(bytes, count),
-                    irregular ? byteclass::irregularLines : lineFeeds)
+          const std::int32_t expected = irregular ? byteclass::irregularLines : lineFeeds;
+          ASSERT_EQ(byteclass::TallyLines(bytes, count), expected)
               << "byte " << value << (lineFeedBehind ? " and a LF" : "") << " at " << at << " of "
               << count;
+          if (count == 256 && bytes[256] != 10) {  // a buffer-full has its stop byte there
+            ASSERT_EQ(byteclass::TallyBufferFull(bytes), expected)
+                << "byte " << value << (lineFeedBehind ? " and a LF" : "") << " at " << at
+                << " of a buffer-full";
+          }
         }
       }
     }
   }
-  std::uint8_t lineFeeds[256 + 32];
-  std::memset(lineFeeds, 10, sizeof lineFeeds);
-  EXPECT_EQ(byteclass::TallyLines(lineFeeds, 256), 256);
+  // Runs of 256 from every start within a chunk, the stop byte behind them: LFs only, and every
+  // second byte a LF behind a CR or an "a" (a CR last when the run starts at an odd byte).
+  const auto byTheRule = [](const std::uint8_t* bytes) {
+    std::int32_t lineFeeds = 0;
+    for (std::int32_t i = 0; i < 256; ++i) {
+      if (bytes[i] == 26 || (bytes[i] == 13 && bytes[i + 1] != 10)) {
+        return byteclass::irregularLines;
+      }
+      lineFeeds += bytes[i] == 10 ? 1 : 0;
+    }
+    return lineFeeds;
+  };
+  for (std::int32_t start = 0; start < 16; ++start) {
+    alignas(16) std::uint8_t bytes[16 + 256 + 32];
+    for (const bool mixed : {false, true}) {
+      std::memset(bytes, 10, sizeof bytes);
+      for (std::size_t i = 0; mixed && i < sizeof bytes; i += 2) {
+        bytes[i] = i % 4 == 0 ? 13 : 'a';
+      }
+      bytes[start + 256] = stopByte;
+      const std::int32_t expected = byTheRule(bytes + start);
+      EXPECT_EQ(byteclass::TallyLines(bytes + start, 256), expected) << "from " << start;
+      EXPECT_EQ(byteclass::TallyBufferFull(bytes + start), expected) << "from " << start;
+    }
+  }
 }
 
 // The value of runs of every length from 1 to 16, with digits and non-digits in front of them

@@ -206,6 +206,15 @@ inline Chunk SubtractBytes(Chunk a, Chunk b) {
   return vsubq_u8(a, b);
 }
 
+// `counts` less `matches` in each byte, a comparison's 255 being -1: one more in each count
+// where the comparison matched. The bytes are taken as signed and held at 127, which no count
+// of a tally reaches. The processor's held subtraction stands here rather than the plain one
+// because the compiler leaves it where it is written: a long run of plain subtractions it
+// regroups into one sum at the end, which keeps every comparison in a register until then.
+inline Chunk CountMatches(Chunk counts, Chunk matches) {
+  return vreinterpretq_u8_s8(vqsubq_s8(vreinterpretq_s8_u8(counts), vreinterpretq_s8_u8(matches)));
+}
+
 inline Chunk LeastBytes(Chunk a, Chunk b) {
   return vminq_u8(a, b);
 }

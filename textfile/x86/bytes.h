@@ -21,11 +21,11 @@ inline Chunk LoadChunk(const std::uint8_t* bytes) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
 }
 
-// Bit i set when byte i of the chunk is at most `limit`.
+// Bit i set when byte i of the chunk is at most `limit`: `limit` taken off it, held at 0, leaves
+// 0.
 inline std::uint32_t AtMost(Chunk chunk, std::uint8_t limit) {
-  const __m128i bound = _mm_set1_epi8(static_cast<char>(limit));
-  return static_cast<std::uint32_t>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, bound), chunk)));
+  const __m128i over = _mm_subs_epu8(chunk, _mm_set1_epi8(static_cast<char>(limit)));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())));
 }
 
 // Bit i set when byte i of the chunk is `value`.
@@ -299,6 +299,15 @@ inline Chunk SubtractBytes(Chunk a, Chunk b) {
   return _mm_sub_epi8(a, b);
 }
 
+// `counts` less `matches` in each byte, a comparison's 255 being -1: one more in each count
+// where the comparison matched. The bytes are taken as signed and held at 127, which no count
+// of a tally reaches. The processor's held subtraction stands here rather than the plain one
+// because the compiler leaves it where it is written: a long run of plain subtractions it
+// regroups into one sum at the end, which keeps every comparison in a register until then.
+inline Chunk CountMatches(Chunk counts, Chunk matches) {
+  return _mm_subs_epi8(counts, matches);
+}
+
 inline Chunk LeastBytes(Chunk a, Chunk b) {
   return _mm_min_epu8(a, b);
 }
@@ -312,10 +321,11 @@ inline Chunk FilledOutside(Chunk chunk, Chunk keep) {
   return _mm_or_si128(chunk, _mm_cmpeq_epi8(keep, _mm_setzero_si128()));
 }
 
-// The sum of the 16 bytes, in two halves of eight.
+// The sum of the 16 bytes, in two halves of eight: each half's sum is in the low 16 bits of its
+// 64-bit lane, the first half's in bits 0 to 15, the second's in bits 64 to 79 (16-bit lane 4).
 inline std::int32_t ByteSum(Chunk chunk) {
   const __m128i halves = _mm_sad_epu8(chunk, _mm_setzero_si128());
-  return _mm_cvtsi128_si32(_mm_add_epi64(halves, _mm_unpackhi_epi64(halves, halves)));
+  return _mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4);
 }
 
 }  // namespace byteclass
