@@ -154,12 +154,19 @@ struct SplitLine {
 
 // RefillInSplitLine, for the callers in this file to take inline.
 [[gnu::always_inline]] inline void RefillInLine(TextFile& file) {
-  // Through a copy on the stack, since the two places overlap when the buffer-full is short.
+  // Three chunks, all taken before any is stored, since the two places overlap when the
+  // buffer-full is short.
+  static_assert(longestSplitStart + 1 == 3 * byteclass::chunkSize);
   std::uint8_t* buffer = BufferBytes(file);
   const std::int32_t end = file.bufferEnd;
-  std::uint8_t last[longestSplitStart + 1];
-  std::memcpy(last, buffer + end - sizeof last, sizeof last);
-  std::memcpy(buffer - sizeof last, last, sizeof last);
+  const std::uint8_t* last = buffer + end - 3 * byteclass::chunkSize;
+  const byteclass::Chunk low = byteclass::LoadChunk(last);
+  const byteclass::Chunk middle = byteclass::LoadChunk(last + byteclass::chunkSize);
+  const byteclass::Chunk high = byteclass::LoadChunk(last + 2 * byteclass::chunkSize);
+  std::uint8_t* front = buffer - 3 * byteclass::chunkSize;
+  std::memcpy(front, &low, sizeof low);
+  std::memcpy(front + byteclass::chunkSize, &middle, sizeof middle);
+  std::memcpy(front + 2 * byteclass::chunkSize, &high, sizeof high);
   file.bufferPos = end;  // every byte in front of the refill is taken
   file.inOutHandler(file);
 }
