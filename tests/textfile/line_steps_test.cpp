@@ -318,6 +318,56 @@ TEST_P(LeadingZerosTest, NumbersOfEachLengthReadAsByTheRules) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, LeadingZerosTest, ::testing::Range(1, 17));
 
+// A number of nine digits beside one of every length from 1 to 10, in both places and with each
+// pair of signs, zeros among them: the line step takes the signs into its conversion, so a wrong
+// sign or weight for either place gives a wrong value; the ten-digit ones take the range test.
+class NineDigitSignsTest : public LineStepsTest,
+                           public ::testing::WithParamInterface<std::pair<bool, bool>> {};
+
+TEST_P(NineDigitSignsTest, EachPairOfSignsReadsAsByTheRules) {
+  const auto [minus1, minus2] = GetParam();
+  const std::string nine = "907654321";
+  const std::string others = "1098765432";
+  std::string bytes;
+  std::vector<std::pair<std::int64_t, std::int64_t>> expected;
+  const auto add = [&](const std::string& first, const std::string& second) {
+    bytes += (minus1 ? "-" : "") + first + " " + (minus2 ? "-" : "") + second + "\n";
+    expected.emplace_back((minus1 ? -1 : 1) * std::stoll(first),
+                          (minus2 ? -1 : 1) * std::stoll(second));
+  };
+  for (std::size_t length = 1; length <= others.size(); ++length) {
+    const std::string other = others.substr(others.size() - length);
+    add(nine, other);
+    add(other, nine);
+  }
+  add("100000000", "000000000");
+  add("000000009", "200000000");
+  TextFile other;
+  OpenWith(file, bytes, "C:\\a.txt");
+  OpenWith(other, bytes, "C:\\b.txt");
+  for (const auto& [first, second] : expected) {
+    std::int32_t fast[2] = {-1, -1};
+    std::int32_t rules[2] = {-2, -2};
+    PairLineStep taken;
+    ASSERT_EQ(segment::ReadLine(file, fast[0], fast[1], &taken), 0);
+    ASSERT_EQ(segment::ReadLineByRules(other, rules[0], rules[1]), 0);
+    EXPECT_EQ(taken, PairLineStep::done) << first << " " << second;
+    EXPECT_EQ(fast[0], rules[0]) << first << " " << second;
+    EXPECT_EQ(fast[1], rules[1]) << first << " " << second;
+    EXPECT_EQ(fast[0], first);
+    EXPECT_EQ(fast[1], second);
+    EXPECT_EQ(file.bufferPos, other.bufferPos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signs, NineDigitSignsTest,
+                         ::testing::Values(std::pair{false, false}, std::pair{true, false},
+                                           std::pair{false, true}, std::pair{true, true}),
+                         [](const auto& info) {
+                           return std::string(info.param.first ? "Minus" : "Plain") +
+                                  (info.param.second ? "Minus" : "Plain");
+                         });
+
 // A short read in the middle of the input: the buffer-full after it holds fewer bytes, and the
 // bytes of the one before, line ends among them, stay behind them. Each line is skipped or read
 // from every line on, across the short buffer-full.

@@ -143,13 +143,17 @@ inline std::uint32_t TenTo26(Chunk chunk) {
   return _mm_packs_epi32(fours1, fours2);
 }
 
-// The values of two runs from their groups (TwoDigitRunGroups): each run's two halves of eight,
-// then its high half times 10^8 plus its low half in a 64-bit lane, the first run's in the low one.
-[[gnu::always_inline]] inline __m128i TwoDigitRunMagnitudes(__m128i groups) {
-  const __m128i halves =
-      _mm_madd_epi16(groups, _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
+// The values of two runs from their groups (TwoDigitRunGroups), the groups of each run joined by
+// `weights`: each run's two halves of eight, then its high half times 10^8 plus its low half in a
+// 64-bit lane, the first run's in the low one.
+[[gnu::always_inline]] inline __m128i JoinedDigitRunHalves(__m128i groups, __m128i weights) {
+  const __m128i halves = _mm_madd_epi16(groups, weights);
   return _mm_add_epi64(_mm_mul_epu32(halves, _mm_set_epi32(0, 100000000, 0, 100000000)),
                        _mm_srli_epi64(halves, 32));
+}
+
+[[gnu::always_inline]] inline __m128i TwoDigitRunMagnitudes(__m128i groups) {
+  return JoinedDigitRunHalves(groups, _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
 }
 
 // The values of two runs of 1 to 16 decimal digits at once, each ending just in front of its
@@ -243,6 +247,15 @@ inline constexpr std::uint8_t secondMinus = 32;
   return true;
 }
 
+// The weights that join each run's four groups into its two halves (TwoDigitRunGroups' order),
+// the sign folded in: the first run's in the low four, the second's in the high four; the row is
+// the first number's sign plus twice the second's.
+alignas(16) inline constexpr std::int16_t longSignedGroupWeights[4][8] = {
+    {10000, 1, 10000, 1, 10000, 1, 10000, 1},
+    {-10000, -1, -10000, -1, 10000, 1, 10000, 1},
+    {10000, 1, 10000, 1, -10000, -1, -10000, -1},
+    {-10000, -1, -10000, -1, -10000, -1, -10000, -1}};
+
 // Each number's sign as a 64-bit lane of all ones ("-") or zeros, and the largest magnitude it
 // may have, 2147483647 or 2147483648; the row is the first number's sign plus twice the second's.
 struct SignRow {
@@ -256,26 +269,36 @@ inline constexpr SignRow signRows[4] = {{{0, 0}, {2147483647, 2147483647}},
 
 // The signed values of two runs of 1 to 16 decimal digits, each ending just in front of its
 // `last`, when both are in -2147483648 to 2147483647: the first in the low 32 bits of `both`, the
-// second in the high 32. The magnitudes stay in their 64-bit lanes (TwoDigitRunMagnitudes). Runs
-// of up to nine digits are always in range; when one is longer, both magnitudes are tested at
-// once: each is in range when its limit minus it has no sign bit. Then each sign is applied in
-// its lane, (m ^ s) - s with s all ones or zeros, and the two values are gathered into one word.
-// Needs 16 readable bytes in front of each `last`.
+// second in the high 32. Runs of up to nine digits are always in range, and their signs are
+// folded into the weights that join their groups. When one is longer, the magnitudes stay in
+// their 64-bit lanes (TwoDigitRunMagnitudes) and are tested at once: each is in range when its
+// limit minus it has no sign bit. Then each sign is applied in its lane, (m ^ s) - s with s all
+// ones or zeros. The two values are gathered into one word. Needs 16 readable bytes in front of
+// each `last`.
 [[gnu::always_inline]] inline bool TwoLongDigitRunValues(
     const std::uint8_t* last1, std::uint32_t length1, const std::uint8_t* last2,
     std::uint32_t length2, std::uint32_t negative1, std::uint32_t negative2, std::uint64_t& both) {
   const __m128i groups = TwoDigitRunGroups(last1, static_cast<std::int32_t>(length1), last2,
                                            static_cast<std::int32_t>(length2));
-  const SignRow& row = signRows[negative1 + 2 * negative2];
-  const __m128i signs = _mm_load_si128(reinterpret_cast<const __m128i*>(row.signs));
-  const __m128i magnitudes = TwoDigitRunMagnitudes(groups);
+  const std::uint32_t signRow = negative1 + 2 * negative2;
+  __m128i values;
   if (length1 > 9 || length2 > 9) {
+    const SignRow& row = signRows[signRow];
+    const __m128i signs = _mm_load_si128(reinterpret_cast<const __m128i*>(row.signs));
+    const __m128i magnitudes = TwoDigitRunMagnitudes(groups);
     const __m128i limits = _mm_load_si128(reinterpret_cast<const __m128i*>(row.limits));
     if (_mm_movemask_pd(_mm_castsi128_pd(_mm_sub_epi64(limits, magnitudes))) != 0) {
       return false;
     }
+    values = _mm_sub_epi64(_mm_xor_si128(magnitudes, signs), signs);
+  } else {
+    // Up to nine digits each, always in range: the signs go into the weights that join the
+    // groups, and the low 32 bits of each lane are then the signed value (a negative half,
+    // taken as unsigned by the multiplication, is its value plus 2^32, which those bits do not
+    // see).
+    values = JoinedDigitRunHalves(
+        groups, _mm_load_si128(reinterpret_cast<const __m128i*>(longSignedGroupWeights[signRow])));
   }
-  const __m128i values = _mm_sub_epi64(_mm_xor_si128(magnitudes, signs), signs);
   both = LowWord(_mm_shuffle_epi32(values, 0x08));
   return true;
 }
