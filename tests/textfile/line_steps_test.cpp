@@ -319,8 +319,10 @@ TEST_P(LeadingZerosTest, NumbersOfEachLengthReadAsByTheRules) {
 INSTANTIATE_TEST_SUITE_P(Lengths, LeadingZerosTest, ::testing::Range(1, 17));
 
 // A number of nine digits beside one of every length from 1 to 10, in both places and with each
-// pair of signs, zeros among them: the line step takes the signs into its conversion, so a wrong
-// sign or weight for either place gives a wrong value; the ten-digit ones take the range test.
+// pair of signs, zeros among them, and numbers of ten and sixteen digits on both sides of
+// 2100000000: the line step takes the signs into its conversion when both numbers are certainly
+// in range, so a wrong sign or weight for either place gives a wrong value, and tests the range
+// of the others.
 class NineDigitSignsTest : public LineStepsTest,
                            public ::testing::WithParamInterface<std::pair<bool, bool>> {};
 
@@ -342,6 +344,9 @@ TEST_P(NineDigitSignsTest, EachPairOfSignsReadsAsByTheRules) {
   }
   add("100000000", "000000000");
   add("000000009", "200000000");
+  add("2099999999", "2100000000");
+  add("2147483647", "0000002099999999");
+  add("0000002100000000", "1999999999");
   TextFile other;
   OpenWith(file, bytes, "C:\\a.txt");
   OpenWith(other, bytes, "C:\\b.txt");

@@ -269,12 +269,11 @@ inline constexpr SignRow signRows[4] = {{{0, 0}, {2147483647, 2147483647}},
 
 // The signed values of two runs of 1 to 16 decimal digits, each ending just in front of its
 // `last`, when both are in -2147483648 to 2147483647: the first in the low 32 bits of `both`, the
-// second in the high 32. Runs of up to nine digits are always in range, and their signs are
-// folded into the weights that join their groups. When one is longer, the magnitudes stay in
-// their 64-bit lanes (TwoDigitRunMagnitudes) and are tested at once: each is in range when its
-// limit minus it has no sign bit. Then each sign is applied in its lane, (m ^ s) - s with s all
-// ones or zeros. The two values are gathered into one word. Needs 16 readable bytes in front of
-// each `last`.
+// second in the high 32. When both are certainly in range (see below), their signs are folded
+// into the weights that join their groups. Otherwise the magnitudes stay in their 64-bit lanes
+// (TwoDigitRunMagnitudes) and are tested at once: each is in range when its limit minus it has no
+// sign bit. Then each sign is applied in its lane, (m ^ s) - s with s all ones or zeros. The two
+// values are gathered into one word. Needs 16 readable bytes in front of each `last`.
 [[gnu::always_inline]] inline bool TwoLongDigitRunValues(
     const std::uint8_t* last1, std::uint32_t length1, const std::uint8_t* last2,
     std::uint32_t length2, std::uint32_t negative1, std::uint32_t negative2, std::uint64_t& both) {
@@ -282,7 +281,12 @@ inline constexpr SignRow signRows[4] = {{{0, 0}, {2147483647, 2147483647}},
                                            static_cast<std::int32_t>(length2));
   const std::uint32_t signRow = negative1 + 2 * negative2;
   __m128i values;
-  if (length1 > 9 || length2 > 9) {
+  // Both certainly in range when each has at most nine digits, or when the digits in front of
+  // each run's last eight make at most 20: then each is below 2100000000. The groups of four of
+  // those digits are in the 16-bit lanes 0 and 1 (the first run) and 4 and 5 (the second).
+  if ((length1 > 9 || length2 > 9) &&
+      _mm_movemask_epi8(
+          _mm_cmpgt_epi16(groups, _mm_set_epi16(32767, 32767, 20, 0, 32767, 32767, 20, 0))) != 0) {
     const SignRow& row = signRows[signRow];
     const __m128i signs = _mm_load_si128(reinterpret_cast<const __m128i*>(row.signs));
     const __m128i magnitudes = TwoDigitRunMagnitudes(groups);
@@ -292,10 +296,9 @@ inline constexpr SignRow signRows[4] = {{{0, 0}, {2147483647, 2147483647}},
     }
     values = _mm_sub_epi64(_mm_xor_si128(magnitudes, signs), signs);
   } else {
-    // Up to nine digits each, always in range: the signs go into the weights that join the
-    // groups, and the low 32 bits of each lane are then the signed value (a negative half,
-    // taken as unsigned by the multiplication, is its value plus 2^32, which those bits do not
-    // see).
+    // Both in range: the signs go into the weights that join the groups, and the low 32 bits of
+    // each lane are then the signed value (a negative half, taken as unsigned by the
+    // multiplication, is its value plus 2^32, which those bits do not see).
     values = JoinedDigitRunHalves(
         groups, _mm_load_si128(reinterpret_cast<const __m128i*>(longSignedGroupWeights[signRow])));
   }
