@@ -6,6 +6,7 @@
 //   signed9      values in -999999999 to 999999999, one blank, LF
 //   signed10     10-digit values of either sign, up to -2147483648 and 2147483647, LF
 //   unsigned5    5-digit values, one blank, LF
+//   signed5      5-digit values of either sign, one blank, LF
 //   signed9crlf  9-digit values of either sign, one blank, CR LF
 //   signed9tab   9-digit values of either sign, a tab between them, LF
 //   mixed        values of either sign, some with "+" and some with leading zeros, runs of
@@ -33,6 +34,7 @@ const Kind kinds[] = {
     {"signed9", 0L, 999999999L, true, " ", "\n"},
     {"signed10", 1000000000L, 2147483648L, true, " ", "\n"},
     {"unsigned5", 10000L, 99999L, false, " ", "\n"},
+    {"signed5", 10000L, 99999L, true, " ", "\n"},
     {"signed9crlf", 100000000L, 999999999L, true, " ", "\r\n"},
     {"signed9tab", 100000000L, 999999999L, true, "\t", "\n"},
     {"mixed", 0L, 99999999L, true, nullptr, nullptr},
