@@ -228,20 +228,16 @@ PairLineResult ReadGeneralSplitLine(TextFile& file, std::int32_t left, SplitToke
     }
     return result;
   }
-  switch (place) {
-    case SplitPlace::lineEnd:
-      ReadLineEndAfterRefill(file);
-      break;
-    default:
-      // The line end search goes on in the new bytes, when there are any.
-      if (file.bufferPos < file.bufferEnd) {
-        const std::int32_t next = fast::PastLineEnd(file.buffer, 0, file.bufferEnd);
-        if (next != 0) {
-          file.bufferPos = next;
-        } else {
-          ReadLineEndByRules(file);
-        }
-      }
+  if (place == SplitPlace::lineEnd) {
+    ReadLineEndAfterRefill(file);
+  } else if (file.bufferPos < file.bufferEnd) {
+    // Text behind the second number: the line end search goes on in the new bytes.
+    const std::int32_t next = fast::PastLineEnd(file.buffer, 0, file.bufferEnd);
+    if (next != 0) {
+      file.bufferPos = next;
+    } else {
+      ReadLineEndByRules(file);
+    }
   }
   // The line end step is over, unless a refill failed: its check then reports that, and the
   // step after the refill takes nothing, for there are no bytes.

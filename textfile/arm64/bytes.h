@@ -7,8 +7,10 @@
 
 #include <arm_neon.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace byteclass {
 
@@ -57,13 +59,12 @@ inline std::uint32_t LineEndBytes(Chunk chunk) {
                          vceqq_u8(chunk, vdupq_n_u8(26))));
 }
 
-// The place of the lowest set bit of a nonzero mask, as an offset to add to a pointer.
-[[gnu::always_inline]] inline std::size_t LowestBitAt(std::uint32_t mask) {
-  return static_cast<std::size_t>(__builtin_ctz(mask));
-}
-
-[[gnu::always_inline]] inline std::size_t LowestBitAt(std::uint64_t mask) {
-  return static_cast<std::size_t>(__builtin_ctzll(mask));
+// The place of the lowest set bit of a nonzero mask of 32 or 64 bits, as an offset to add to a
+// pointer.
+template <typename Mask>
+[[gnu::always_inline]] inline std::size_t LowestBitAt(Mask mask) {
+  static_assert(std::is_same_v<Mask, std::uint32_t> || std::is_same_v<Mask, std::uint64_t>);
+  return static_cast<std::size_t>(std::countr_zero(mask));
 }
 
 // The digit values of the `length` (1 to 16) bytes that end just in front of `last`, in the last

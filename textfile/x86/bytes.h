@@ -8,8 +8,10 @@
 
 #include <emmintrin.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace byteclass {
 
@@ -54,26 +56,23 @@ inline std::uint32_t LineEndBytes(Chunk chunk) {
   return Equal(chunk, 10) | Equal(chunk, 13) | Equal(chunk, 26);
 }
 
-// The place of the lowest set bit of a nonzero mask, as an offset to add to a pointer. GCC's
-// builtin gives an int, which it widens with an instruction of its own wherever the place meets
-// a pointer; on x86-64 a bsf that writes the 32-bit half of a register clears its upper half.
-[[gnu::always_inline]] inline std::size_t LowestBitAt(std::uint32_t mask) {
+// The place of the lowest set bit of a nonzero mask of 32 or 64 bits, as an offset to add to a
+// pointer. GCC's builtin gives an int, which it widens with an instruction of its own wherever
+// the place meets a pointer; on x86-64 a bsf of the mask's own width writes the whole register
+// (one of 32 bits clears the upper half), so it needs none.
+template <typename Mask>
+[[gnu::always_inline]] inline std::size_t LowestBitAt(Mask mask) {
+  static_assert(std::is_same_v<Mask, std::uint32_t> || std::is_same_v<Mask, std::uint64_t>);
 #if defined(__x86_64__)
   std::size_t at;
-  asm("bsf %1, %k0" : "=r"(at) : "rm"(mask) : "cc");
+  if constexpr (sizeof(Mask) == 4) {
+    asm("bsf %1, %k0" : "=r"(at) : "rm"(mask) : "cc");
+  } else {
+    asm("bsf %1, %0" : "=r"(at) : "rm"(mask) : "cc");
+  }
   return at;
 #else
-  return static_cast<std::size_t>(__builtin_ctz(mask));
-#endif
-}
-
-[[gnu::always_inline]] inline std::size_t LowestBitAt(std::uint64_t mask) {
-#if defined(__x86_64__)
-  std::size_t at;
-  asm("bsf %1, %0" : "=r"(at) : "rm"(mask) : "cc");
-  return at;
-#else
-  return static_cast<std::size_t>(__builtin_ctzll(mask));
+  return static_cast<std::size_t>(std::countr_zero(mask));
 #endif
 }
 
