@@ -154,6 +154,12 @@ inline std::uint64_t PairOf(std::int32_t first, std::int32_t second) {
 // have such lines one after the other: ReadShortPairLines takes their runs.
 inline constexpr std::uint32_t shortLineLength = 16;
 
+// The shape of the line from `line` on, by the one chunk that a short line is in: the bits of
+// the non-digits above the chunk are set.
+[[gnu::always_inline]] inline PairShape ShortShapeOf(const std::uint8_t* line) {
+  return ShapeOf(line, ~std::uint64_t{byteclass::Digits(byteclass::LoadChunk(line))});
+}
+
 // The short line from `line` on: the offset just past its line end, with the numbers in `pair`;
 // 0 for any other line, which PlainPairLine may still take. The bits of the non-digits above the
 // chunk are set, so that a number that runs on behind it ends at the chunk's end, where its end
@@ -161,8 +167,7 @@ inline constexpr std::uint32_t shortLineLength = 16;
 // from it on.
 [[gnu::always_inline]] inline std::uint32_t ShortPairLine(const std::uint8_t* line,
                                                           std::uint64_t& pair) {
-  const std::uint64_t nonDigits = ~std::uint64_t{byteclass::Digits(byteclass::LoadChunk(line))};
-  const PairShape shape = ShapeOf(line, nonDigits);
+  const PairShape shape = ShortShapeOf(line);
   if (!separatorBytes[line[shape.end1]] || ((shape.length1 - 1) | (shape.length2 - 1)) >= 8) {
     return 0;
   }

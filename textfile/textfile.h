@@ -177,8 +177,8 @@ inline bool NumbersRead(PairLineStep step) {
 void RefillInSplitLine(TextFile& file);
 
 // The line that RefillInSplitLine refilled in, its first `left` bytes in front of the buffer,
-// when the plain step declines it: by the general step, or else the step it goes on from, with
-// the numbers in front of the refill.
+// when the plain or the short step declines it: by the general step, or else the step it goes on
+// from, with the numbers in front of the refill.
 PairLineResult ReadSplitLineDeclined(TextFile& file, PairLineStep step, std::int32_t left);
 
 // The line at bufferPos, its first `left` (0 to 47) bytes the last of the buffer, when the general
@@ -329,23 +329,67 @@ template <typename Visit>
 }
 
 // Short lines come in runs too: the lines behind a short one go to the short step first, as
-// long as it takes them; `visit` and `left` as for ReadIntegerPairLines, which takes the line at
-// bufferPos when `left` is above 0.
+// long as it takes them, and so does the line that a refill splits among them when fewer bytes
+// than a short line are left, read across the refill as ReadIntegerPairLines reads it; `visit`,
+// `left` and the result as for ReadIntegerPairLines, which takes the line at bufferPos when the
+// result is done and `left` is above 0.
 template <typename Visit>
-[[gnu::always_inline]] inline void ReadShortPairLines(TextFile& file, std::int64_t& left,
-                                                      Visit visit) {
+[[gnu::always_inline]] inline PairLineStep ReadShortPairLines(TextFile& file, std::int64_t& left,
+                                                              std::int32_t& first,
+                                                              std::int32_t& second,
+                                                              SplitToken& split, Visit visit) {
   std::uint8_t* const buffer = BufferBytes(file);
   const std::uint8_t* line = buffer + file.bufferPos;
   for (; left > 0; --left) {
     std::uint64_t pair;
-    const std::uint32_t next = linestep::ShortPairLine(line, pair);
-    if (next == 0) {
+    std::uint32_t next = linestep::ShortPairLine(line, pair);
+    if (next != 0) {
+      line += next;
+      visit(pair);
+      continue;
+    }
+    // Declined. Most such lines are no short lines, far from the buffer's end: they go to
+    // ReadIntegerPairLines.
+    const auto pos = static_cast<std::int32_t>(line - buffer);
+    const std::int32_t rest = file.bufferEnd - pos;
+    if (rest >= static_cast<std::int32_t>(linestep::shortLineLength)) [[likely]] {
       break;
     }
-    line += next;
-    visit(pair);
+    // Fewer bytes are left than a short line holds, all in the chunk that the short step
+    // classes, and the stop byte behind them: by the shape of that chunk, the line a refill
+    // splits (see linestep::SplitStep), refilled at once and read from the copy of its first
+    // bytes, or else a line for ReadIntegerPairLines. The shape is taken again, from a pointer
+    // that the empty asm statement hides from the compiler: it would otherwise keep the short
+    // step's shape for this path, about one line a buffer-full, in registers and stack slots
+    // that every short line pays for.
+    std::int32_t tokenStart = 0;
+    std::int32_t firstInFront = 0;  // the numbers' range test alone: the rules convert them again
+    std::int32_t secondInFront = 0;
+    asm("" : "+r"(line));
+    const PairLineStep step = linestep::SplitStep(line, rest, linestep::ShortShapeOf(line),
+                                                  tokenStart, firstInFront, secondInFront);
+    if (step == PairLineStep::fromFirst) {
+      break;
+    }
+    file.bufferPos = pos;
+    RefillInSplitLine(file);
+    line = buffer - rest;
+    split = {line + tokenStart, rest - tokenStart};
+    next = linestep::ShortPairLine(line, pair);
+    if (next != 0) {
+      line += next;
+      visit(pair);
+      continue;
+    }
+    const PairLineResult other = ReadSplitLineDeclined(file, step, rest);
+    if (other.step != PairLineStep::done) {
+      return LeaveSplitLine(other, first, second);
+    }
+    line = buffer + file.bufferPos;
+    visit(linestep::PairOf(other.first, other.second));
   }
   file.bufferPos = static_cast<std::int32_t>(line - buffer);
+  return PairLineStep::done;
 }
 
 // Up to `left` lines read run by run, `run` the one to start with: ReadIntegerPairLines, and the
@@ -357,10 +401,14 @@ template <typename Visit>
                                                             std::int32_t& second, SplitToken& split,
                                                             LineRun& run, Visit visit) {
   while (left > 0) {
+    PairLineStep step = PairLineStep::done;
     if (run == LineRun::shortLines) {
-      ReadShortPairLines(file, left, visit);
+      step = ReadShortPairLines(file, left, first, second, split, visit);
+      if (step != PairLineStep::done) {
+        return step;
+      }
     }
-    PairLineStep step = ReadIntegerPairLines(file, left, first, second, split, run, visit);
+    step = ReadIntegerPairLines(file, left, first, second, split, run, visit);
     if (step == PairLineStep::done && run == LineRun::otherShapes) {
       step = ReadGeneralPairLines(file, left, first, second, split, visit);
     }

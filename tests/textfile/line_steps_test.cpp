@@ -66,13 +66,13 @@ class LineStepsTest : public TextFileTest {
                                    : segment::ReadLine(file, outcome.first, outcome.second);
           break;
         case 'M': {
-          const std::int64_t lines = steps[++i] - 'a' + 1;
+          const std::int64_t lines = static_cast<unsigned char>(steps[++i]) - 'a' + 1;
           outcome.failedStep = byRules ? segment::ReadLinesByRules(file, lines, outcome.lines)
                                        : segment::ReadLines(file, lines, outcome.lines);
           break;
         }
         default: {
-          const std::int64_t lines = steps[++i] - 'a' + 1;
+          const std::int64_t lines = static_cast<unsigned char>(steps[++i]) - 'a' + 1;
           if (byRules) {
             segment::SkipLinesByRules(file, lines);
           } else {
@@ -126,8 +126,12 @@ class LineStepsTest : public TextFileTest {
       const std::string skip = "S" + std::string(1, static_cast<char>('a' + lines - 1));
       std::size_t otherLines = 0;
       const std::string otherShapes = OtherShapeLines(before, otherLines);
+      std::size_t segmentLines = 0;
+      const std::string shortSegments = ShortSegmentLines(before, segmentLines);
       // The run of the lines in front, the line under test and the two behind it.
-      const std::string run = "M" + std::string(1, static_cast<char>('a' + otherLines + 2));
+      const auto runOf = [](std::size_t linesInFront) {
+        return "M" + std::string(1, static_cast<char>('a' + linesInFront + 2));
+      };
       struct Front {
         const char* name;
         std::string bytes;
@@ -136,7 +140,8 @@ class LineStepsTest : public TextFileTest {
       const Front fronts[] = {
           {"after a line end", LongLine(before), {"LPPP", "LMc"}},
           {"after a skip", shortLines, {skip + "PPP", skip + "Mc"}},
-          {"after lines of other shapes", otherShapes, {run}},
+          {"after lines of other shapes", otherShapes, {runOf(otherLines)}},
+          {"after short lines read in the same run", shortSegments, {runOf(segmentLines)}},
       };
       for (const Front& front : fronts) {
         ASSERT_EQ(front.bytes.size(), before);
@@ -170,6 +175,18 @@ class LineStepsTest : public TextFileTest {
         " +1  2 " + std::string(size - shortLines * shortLine.size() - 8, 'x') + "\n";
     for (std::size_t i = 0; i < shortLines; ++i) {
       bytes += shortLine;
+    }
+    return bytes;
+  }
+
+  // Exactly `size` (16 or more) bytes of short segment lines, which the line steps read in one
+  // run: the first of 4 to 7 bytes, the others of four; `lines` of them in all.
+  static std::string ShortSegmentLines(std::size_t size, std::size_t& lines) {
+    const char* const firstLines[] = {"7 8\n", "17 8\n", "17 28\n", "177 28\n"};
+    lines = 1 + (size - 4 - size % 4) / 4;
+    std::string bytes = firstLines[size % 4];
+    for (std::size_t i = 1; i < lines; ++i) {
+      bytes += "7 8\n";
     }
     return bytes;
   }
