@@ -162,13 +162,16 @@ struct SplitLine {
 }
 
 // The step after the refill in one of the numbers of a line of another shape when the general
-// step declines the line, on the record as the refill left it: the place of the refill is found
-// again from the copy of the line's first `left` bytes in front of the buffer (the caller keeps
-// nothing across the refill for this rare step), and for a refill in the second number, the
-// first number, in range (ReadGeneralSplitLine has seen to that), is converted from that copy.
-[[gnu::cold]] PairLineResult RefilledLineDeclined(TextFile& file, std::int32_t left) {
+// step declines the line, on the record as the refill left it: the place of the refill and the
+// split number's first bytes are found again from the copy of the line's first `left` bytes in
+// front of the buffer (the caller keeps nothing across the refill for this rare step), and for a
+// refill in the second number, the first number, in range (ReadGeneralSplitLine has seen to
+// that), is converted from that copy.
+[[gnu::cold]] PairLineResult RefilledLineDeclined(TextFile& file, std::int32_t left,
+                                                  SplitToken& split) {
   const std::uint8_t* line = BufferBytes(file) - left;
   const SplitLine found = GeneralSplitStep(line, left);
+  split = {line + found.tokenStart, left - found.tokenStart};
   if (found.place == SplitPlace::firstNumber) {
     return {PairLineStep::inFirst, 0, 0};
   }
@@ -233,7 +236,6 @@ PairLineResult ReadGeneralSplitLine(TextFile& file, std::int32_t left, SplitToke
     if (!generalstep::NumbersOf(line, found.tokens, numbers)) {
       return {PairLineStep::fromFirst, 0, 0};
     }
-    split = {buffer, 0};
     return ReadLineEndOfSplitLine(file, place == SplitPlace::lineEnd, numbers);
   }
   if (place == SplitPlace::secondNumber) {
@@ -243,11 +245,10 @@ PairLineResult ReadGeneralSplitLine(TextFile& file, std::int32_t left, SplitToke
       return {PairLineStep::fromFirst, 0, 0};
     }
   }
-  split = {buffer - left + found.tokenStart, left - found.tokenStart};
   RefillInLine(file);
   PairLineResult result;
   if (!ReadRefilledLine(file, left, result)) [[unlikely]] {
-    return RefilledLineDeclined(file, left);
+    return RefilledLineDeclined(file, left, split);
   }
   return result;
 }
