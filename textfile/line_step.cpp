@@ -65,6 +65,7 @@ enum class SplitPlace {
 struct BytesInFront {
   std::uint64_t tokens;
   std::uint64_t stops;
+  std::uint64_t inFront;  // the `left` bits of those bytes
 };
 
 [[gnu::always_inline]] inline BytesInFront ClassesInFront(const std::uint8_t* line,
@@ -83,7 +84,7 @@ struct BytesInFront {
     }
   }
   const std::uint64_t inFront = (std::uint64_t{1} << left) - 1;
-  return {tokens & inFront, stops & inFront};
+  return {tokens & inFront, stops & inFront, inFront};
 }
 
 // What the bytes in front of the refill hold: the place of the refill, where the number it
@@ -109,20 +110,20 @@ struct SplitLine {
     split.place = SplitPlace::none;
     return split;
   }
+  // As generalstep::TwoTokens: adding a run's first bit clears the run and sets the bit of the
+  // blank behind it, which is bit `left` when the run reaches the refill. No bit in front of the
+  // refill is left when the first run does, or when there is none.
   const std::uint64_t tokens = bytes.tokens;
-  if (tokens == 0) {
+  const std::uint64_t past1 = tokens + (tokens & (0 - tokens));
+  if ((past1 & bytes.inFront) == 0) {
+    if (tokens != 0) {
+      split.tokenStart = static_cast<std::int32_t>(byteclass::LowestBitAt(tokens));
+    }
     return split;
   }
-  // As generalstep::TwoTokens: adding a run's first bit clears the run and sets the bit of the
-  // blank behind it, which is bit `left` when the run reaches the refill.
   generalstep::TokenPair& pair = split.tokens;
   pair.at1 = byteclass::LowestBitAt(tokens);
-  const std::uint64_t past1 = tokens + (tokens & (0 - tokens));
   pair.stop1 = byteclass::LowestBitAt(past1);
-  if (pair.stop1 == static_cast<std::size_t>(left)) {
-    split.tokenStart = static_cast<std::int32_t>(pair.at1);
-    return split;
-  }
   split.place = SplitPlace::secondNumber;
   const std::uint64_t rest = tokens & past1;  // the runs behind the first
   if (rest == 0) {
