@@ -65,6 +65,7 @@ enum class SplitPlace {
 struct BytesInFront {
   std::uint64_t tokens;
   std::uint64_t stops;
+  std::uint64_t inFront;  // the `left` bits of those bytes
 };
 
 [[gnu::always_inline]] inline BytesInFront ClassesInFront(const std::uint8_t* line,
@@ -83,7 +84,7 @@ struct BytesInFront {
     }
   }
   const std::uint64_t inFront = (std::uint64_t{1} << left) - 1;
-  return {tokens & inFront, stops & inFront};
+  return {tokens & inFront, stops & inFront, inFront};
 }
 
 // What the bytes in front of the refill hold: the place of the refill, where the number it
@@ -109,20 +110,20 @@ struct SplitLine {
     split.place = SplitPlace::none;
     return split;
   }
+  // As generalstep::TwoTokens: adding a run's first bit clears the run and sets the bit of the
+  // blank behind it, which is bit `left` when the run reaches the refill. No bit in front of the
+  // refill is left when the first run does, or when there is none.
   const std::uint64_t tokens = bytes.tokens;
-  if (tokens == 0) {
+  const std::uint64_t past1 = tokens + (tokens & (0 - tokens));
+  if ((past1 & bytes.inFront) == 0) {
+    if (tokens != 0) {
+      split.tokenStart = static_cast<std::int32_t>(byteclass::LowestBitAt(tokens));
+    }
     return split;
   }
-  // As generalstep::TwoTokens: adding a run's first bit clears the run and sets the bit of the
-  // blank behind it, which is bit `left` when the run reaches the refill.
   generalstep::TokenPair& pair = split.tokens;
   pair.at1 = byteclass::LowestBitAt(tokens);
-  const std::uint64_t past1 = tokens + (tokens & (0 - tokens));
   pair.stop1 = byteclass::LowestBitAt(past1);
-  if (pair.stop1 == static_cast<std::size_t>(left)) {
-    split.tokenStart = static_cast<std::int32_t>(pair.at1);
-    return split;
-  }
   split.place = SplitPlace::secondNumber;
   const std::uint64_t rest = tokens & past1;  // the runs behind the first
   if (rest == 0) {
@@ -140,16 +141,6 @@ struct SplitLine {
   }
   split.place = bytes.stops != 0 ? SplitPlace::lineEnd : SplitPlace::lineText;
   return split;
-}
-
-// The step after a refill in the second number when the general step declines the line: the
-// first number, in range (GeneralSplitStep's caller has seen to that), converted from the copy
-// of the line's first bytes in front of the buffer.
-[[gnu::cold]] PairLineResult SecondNumberAfterRefill(const std::uint8_t* line,
-                                                     const generalstep::TokenPair& tokens) {
-  std::uint64_t numbers = 0;
-  generalstep::NumbersOf(line, tokens, numbers);
-  return {PairLineStep::inSecond, linestep::FirstOfPair(numbers), linestep::SecondOfPair(numbers)};
 }
 
 // RefillInSplitLine, for the callers in this file to take inline.
@@ -171,6 +162,48 @@ struct SplitLine {
   file.inOutHandler(file);
 }
 
+// The step after the refill in one of the numbers of a line of another shape when the general
+// step declines the line, on the record as the refill left it: the place of the refill and the
+// split number's first bytes are found again from the copy of the line's first `left` bytes in
+// front of the buffer (the caller keeps nothing across the refill for this rare step), and for a
+// refill in the second number, the first number, in range (ReadGeneralSplitLine has seen to
+// that), is converted from that copy.
+[[gnu::cold]] PairLineResult RefilledLineDeclined(TextFile& file, std::int32_t left,
+                                                  SplitToken& split) {
+  const std::uint8_t* line = BufferBytes(file) - left;
+  const SplitLine found = GeneralSplitStep(line, left);
+  split = {line + found.tokenStart, left - found.tokenStart};
+  if (found.place == SplitPlace::firstNumber) {
+    return {PairLineStep::inFirst, 0, 0};
+  }
+  std::uint64_t numbers = 0;
+  generalstep::NumbersOf(line, found.tokens, numbers);
+  return {PairLineStep::inSecond, linestep::FirstOfPair(numbers), linestep::SecondOfPair(numbers)};
+}
+
+// The split line whose refill comes behind both numbers (`numbers`, checked): the refill, and
+// the rest of the line end step in the new bytes, as the rules take it. `carriageReturn`: the
+// last byte in front of the refill is a CR that ends the line.
+[[gnu::noinline]] PairLineResult ReadLineEndOfSplitLine(TextFile& file, bool carriageReturn,
+                                                        std::uint64_t numbers) {
+  RefillInLine(file);
+  if (carriageReturn) {
+    ReadLineEndAfterRefill(file);
+  } else if (file.bufferPos < file.bufferEnd) {
+    // Text behind the second number: the line end search goes on in the new bytes.
+    const std::int32_t next = fast::PastLineEnd(file.buffer, 0, file.bufferEnd);
+    if (next != 0) {
+      file.bufferPos = next;
+    } else {
+      ReadLineEndByRules(file);
+    }
+  }
+  // The line end step is over, unless a refill failed: its check then reports that, and the
+  // step after the refill takes nothing, for there are no bytes.
+  return {pendingIoResult == 0 ? PairLineStep::done : PairLineStep::inLineEnd,
+          linestep::FirstOfPair(numbers), linestep::SecondOfPair(numbers)};
+}
+
 }  // namespace
 
 void RefillInSplitLine(TextFile& file) {
@@ -187,61 +220,37 @@ PairLineResult ReadSplitLineDeclined(TextFile& file, PairLineStep step, std::int
 
 // A line split in one of its numbers (or in front of one) is read by the general step from the
 // copy in front of the buffer; behind the numbers only the line end step is left, whose rest is
-// taken in the new bytes, as the rules take it.
+// taken in the new bytes, as the rules take it (ReadLineEndOfSplitLine).
 PairLineResult ReadGeneralSplitLine(TextFile& file, std::int32_t left, SplitToken& split) {
   std::uint8_t* const buffer = BufferBytes(file);
   const std::uint8_t* line = buffer + file.bufferPos;
   const SplitLine found = GeneralSplitStep(line, left);
-  PairLineResult result{PairLineStep::fromFirst, 0, 0};
   // The numbers wholly in front of the refill, checked as the rules convert them before it. The
   // first alone is converted again with the line after the refill, and here only when it is no
   // short number.
   const SplitPlace place = found.place;
   if (place == SplitPlace::none) {
-    return result;
+    return {PairLineStep::fromFirst, 0, 0};
+  }
+  if (place == SplitPlace::lineEnd || place == SplitPlace::lineText) {
+    std::uint64_t numbers;
+    if (!generalstep::NumbersOf(line, found.tokens, numbers)) {
+      return {PairLineStep::fromFirst, 0, 0};
+    }
+    return ReadLineEndOfSplitLine(file, place == SplitPlace::lineEnd, numbers);
   }
   if (place == SplitPlace::secondNumber) {
     std::uint64_t numbers;
     if (!generalstep::ShortNumberToken(line, found.tokens.at1, found.tokens.stop1) &&
         !generalstep::NumbersOf(line, found.tokens, numbers)) {
-      return result;
+      return {PairLineStep::fromFirst, 0, 0};
     }
-  } else if (place != SplitPlace::firstNumber) {
-    std::uint64_t numbers;
-    if (!generalstep::NumbersOf(line, found.tokens, numbers)) {
-      return result;
-    }
-    result.first = linestep::FirstOfPair(numbers);
-    result.second = linestep::SecondOfPair(numbers);
   }
-  split = {buffer - left + found.tokenStart, left - found.tokenStart};
   RefillInLine(file);
-  if (place == SplitPlace::firstNumber) {
-    if (!ReadRefilledLine(file, left, result)) {
-      result.step = PairLineStep::inFirst;
-    }
-    return result;
+  PairLineResult result;
+  if (!ReadRefilledLine(file, left, result)) [[unlikely]] {
+    return RefilledLineDeclined(file, left, split);
   }
-  if (place == SplitPlace::secondNumber) {
-    if (!ReadRefilledLine(file, left, result)) {
-      result = SecondNumberAfterRefill(buffer - left, found.tokens);
-    }
-    return result;
-  }
-  if (place == SplitPlace::lineEnd) {
-    ReadLineEndAfterRefill(file);
-  } else if (file.bufferPos < file.bufferEnd) {
-    // Text behind the second number: the line end search goes on in the new bytes.
-    const std::int32_t next = fast::PastLineEnd(file.buffer, 0, file.bufferEnd);
-    if (next != 0) {
-      file.bufferPos = next;
-    } else {
-      ReadLineEndByRules(file);
-    }
-  }
-  // The line end step is over, unless a refill failed: its check then reports that, and the
-  // step after the refill takes nothing, for there are no bytes.
-  result.step = pendingIoResult == 0 ? PairLineStep::done : PairLineStep::inLineEnd;
   return result;
 }
 
