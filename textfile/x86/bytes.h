@@ -292,7 +292,6 @@ inline constexpr SignRow signRows[4] = {{{0, 0}, {2147483647, 2147483647}},
   const __m128i groups = TwoDigitRunGroups(last1, static_cast<std::int32_t>(length1), last2,
                                            static_cast<std::int32_t>(length2));
   const std::uint32_t signRow = negative1 + 2 * negative2;
-  __m128i values;
   // Both certainly in range when each has at most nine digits, or when the digits in front of
   // each run's last eight make at most 20: then each is below 2100000000. The groups of four of
   // those digits are in the 16-bit lanes 0 and 1 (the first run) and 4 and 5 (the second).
@@ -306,15 +305,20 @@ inline constexpr SignRow signRows[4] = {{{0, 0}, {2147483647, 2147483647}},
     if (_mm_movemask_pd(_mm_castsi128_pd(_mm_sub_epi64(limits, magnitudes))) != 0) {
       return false;
     }
-    values = _mm_sub_epi64(_mm_xor_si128(magnitudes, signs), signs);
-  } else {
-    // Both in range: the signs go into the weights that join the groups, and the low 32 bits of
-    // each lane are then the signed value (a negative half, taken as unsigned by the
-    // multiplication, is its value plus 2^32, which those bits do not see).
-    values = JoinedDigitRunHalves(
-        groups, _mm_load_si128(reinterpret_cast<const __m128i*>(longSignedGroupWeights[signRow])));
+    const __m128i values = _mm_sub_epi64(_mm_xor_si128(magnitudes, signs), signs);
+    both = LowWord(_mm_shuffle_epi32(values, 0x08));
+    return true;
   }
-  both = LowWord(_mm_shuffle_epi32(values, 0x08));
+  // Both in range: the signs go into the weights that join the groups, and the low 32 bits of
+  // each value are then its signed value (a negative high half, taken as unsigned by the
+  // multiplication, is its value plus 2^32, which those bits do not see). Only those 32 bits are
+  // needed, so the halves are not joined in 64-bit lanes: each low half is moved beside its high
+  // half's product instead, and added in a 32-bit lane.
+  const __m128i halves = _mm_madd_epi16(
+      groups, _mm_load_si128(reinterpret_cast<const __m128i*>(longSignedGroupWeights[signRow])));
+  const __m128i lows = _mm_shuffle_epi32(halves, 0x0D);  // 32-bit lanes 1 and 3 to 0 and 1
+  const __m128i highs = _mm_mul_epu32(halves, _mm_set_epi32(0, 100000000, 0, 100000000));
+  both = LowWord(_mm_add_epi32(_mm_shuffle_epi32(highs, 0x08), lows));  // lanes 0 and 2
   return true;
 }
 
