@@ -129,6 +129,19 @@ inline std::uint32_t TenTo26(Chunk chunk) {
   return AllDigitValues(_mm_max_epu8(DigitRun(last1, length1), DigitRun(last2, length2)));
 }
 
+// 16 bytes of 255, then 16 of "0": the 16 from `length` on, taken off a chunk with saturation,
+// leave the digit values of its last `length` bytes, when those are decimal digits, and 0 in the
+// others.
+alignas(16) inline constexpr std::uint8_t lastDigitsBias[32] = {
+    255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+    '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+
+// DigitRun of a run known to be of decimal digits, in one step: the bias of lastDigitsBias taken
+// off with saturation clears the bytes in front of the run as it takes "0" off the run's own.
+[[gnu::always_inline]] inline __m128i KnownDigitRun(const std::uint8_t* last, std::size_t length) {
+  return _mm_subs_epu8(LoadChunk(last - 16), LoadChunk(lastDigitsBias + length));
+}
+
 // The groups of four digits of two runs of 1 to 16 decimal digits, each run ending just in front
 // of its `last`: in 16-bit lanes the pairs of digits, then in 32-bit lanes the groups, and last
 // the four groups of each run in 16-bit lanes, the first run's in the low half, the earliest
@@ -137,8 +150,8 @@ inline std::uint32_t TenTo26(Chunk chunk) {
                                                         std::int32_t length1,
                                                         const std::uint8_t* last2,
                                                         std::int32_t length2) {
-  const __m128i fours1 = FourDigitGroups(DigitRun(last1, static_cast<std::size_t>(length1)));
-  const __m128i fours2 = FourDigitGroups(DigitRun(last2, static_cast<std::size_t>(length2)));
+  const __m128i fours1 = FourDigitGroups(KnownDigitRun(last1, static_cast<std::size_t>(length1)));
+  const __m128i fours2 = FourDigitGroups(KnownDigitRun(last2, static_cast<std::size_t>(length2)));
   return _mm_packs_epi32(fours1, fours2);
 }
 
@@ -198,11 +211,11 @@ alignas(16) inline constexpr std::int16_t signedGroupWeights[4][8] = {
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
   };
   const __m128i bytes = _mm_unpacklo_epi64(eightBytes(last1 - 8), eightBytes(last2 - 8));
-  // The last eight of the mask's 16 bytes from `length` on keep the last `length` bytes of eight.
-  const __m128i keep = _mm_unpacklo_epi64(eightBytes(lastBytesMask + 8 + length1),
-                                          eightBytes(lastBytesMask + 8 + length2));
-  const __m128i fours =
-      FourDigitGroups(_mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')), keep));
+  // The last eight of the bias's 16 bytes from `length` on, as KnownDigitRun takes them off,
+  // leave the digit values of the last `length` bytes of eight.
+  const __m128i bias = _mm_unpacklo_epi64(eightBytes(lastDigitsBias + 8 + length1),
+                                          eightBytes(lastDigitsBias + 8 + length2));
+  const __m128i fours = FourDigitGroups(_mm_subs_epu8(bytes, bias));
   const __m128i weights = _mm_load_si128(
       reinterpret_cast<const __m128i*>(signedGroupWeights[negative1 + 2 * negative2]));
   return LowWord(_mm_madd_epi16(_mm_packs_epi32(fours, fours), weights));
@@ -279,7 +292,6 @@ inline constexpr SignRow signRows[4] = {{{0, 0}, {2147483647, 2147483647}},
   const __m128i groups = TwoDigitRunGroups(last1, static_cast<std::int32_t>(length1), last2,
                                            static_cast<std::int32_t>(length2));
   const std::uint32_t signRow = negative1 + 2 * negative2;
-  __m128i values;
   // Both certainly in range when each has at most nine digits, or when the digits in front of
   // each run's last eight make at most 20: then each is below 2100000000. The groups of four of
   // those digits are in the 16-bit lanes 0 and 1 (the first run) and 4 and 5 (the second).
@@ -293,15 +305,20 @@ inline constexpr SignRow signRows[4] = {{{0, 0}, {2147483647, 2147483647}},
     if (_mm_movemask_pd(_mm_castsi128_pd(_mm_sub_epi64(limits, magnitudes))) != 0) {
       return false;
     }
-    values = _mm_sub_epi64(_mm_xor_si128(magnitudes, signs), signs);
-  } else {
-    // Both in range: the signs go into the weights that join the groups, and the low 32 bits of
-    // each lane are then the signed value (a negative half, taken as unsigned by the
-    // multiplication, is its value plus 2^32, which those bits do not see).
-    values = JoinedDigitRunHalves(
-        groups, _mm_load_si128(reinterpret_cast<const __m128i*>(longSignedGroupWeights[signRow])));
+    const __m128i values = _mm_sub_epi64(_mm_xor_si128(magnitudes, signs), signs);
+    both = LowWord(_mm_shuffle_epi32(values, 0x08));
+    return true;
   }
-  both = LowWord(_mm_shuffle_epi32(values, 0x08));
+  // Both in range: the signs go into the weights that join the groups, and the low 32 bits of
+  // each value are then its signed value (a negative high half, taken as unsigned by the
+  // multiplication, is its value plus 2^32, which those bits do not see). Only those 32 bits are
+  // needed, so the halves are not joined in 64-bit lanes: each low half is moved beside its high
+  // half's product instead, and added in a 32-bit lane.
+  const __m128i halves = _mm_madd_epi16(
+      groups, _mm_load_si128(reinterpret_cast<const __m128i*>(longSignedGroupWeights[signRow])));
+  const __m128i lows = _mm_shuffle_epi32(halves, 0x0D);  // 32-bit lanes 1 and 3 to 0 and 1
+  const __m128i highs = _mm_mul_epu32(halves, _mm_set_epi32(0, 100000000, 0, 100000000));
+  both = LowWord(_mm_add_epi32(_mm_shuffle_epi32(highs, 0x08), lows));  // lanes 0 and 2
   return true;
 }
 
