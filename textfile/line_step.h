@@ -221,28 +221,27 @@ inline constexpr std::int32_t longestSplitStart = 47;
     tokenStart = 0;  // the first number, its sign, or nothing but the refill
     return PairLineStep::inFirst;
   }
-  if (shape.length1 == 0 || !separatorBytes[line[shape.end1]]) {
-    return PairLineStep::fromFirst;
-  }
-  PairLineStep step;
-  if (shape.end2 == bytesLeft) {
-    step = PairLineStep::inSecond;  // its digits, its sign, or nothing after the separator
-    tokenStart = static_cast<std::int32_t>(shape.start2);
-    shape = FirstNumberTwice(shape);
-  } else if (line[shape.end2] == '\r' && shape.end2 + 1 == bytesLeft) {
-    step = PairLineStep::inLineEnd;
-    tokenStart = left;
-  } else {
+  // The first number, 1 to 16 digits, and a separator are in front of the refill.
+  if (shape.length1 - 1 >= 16 || !separatorBytes[line[shape.end1]]) {
     return PairLineStep::fromFirst;
   }
   // Numbers that are certainly in range are converted after the refill; others are converted
   // here too, for the test of the range.
-  if (!LengthsFit(shape) || (!(SurelyInRange(line, shape.end1, shape.length1) &&
-                               SurelyInRange(line, shape.end2, shape.length2)) &&
-                             !PairValues(line, shape, first, second))) {
-    return PairLineStep::fromFirst;
+  if (shape.end2 == bytesLeft) {
+    tokenStart = static_cast<std::int32_t>(shape.start2);  // its digits, its sign, or nothing
+    return SurelyInRange(line, shape.end1, shape.length1) ||
+                   PairValues(line, FirstNumberTwice(shape), first, second)
+               ? PairLineStep::inSecond
+               : PairLineStep::fromFirst;
   }
-  return step;
+  if (line[shape.end2] == '\r' && shape.end2 + 1 == bytesLeft && shape.length2 - 1 < 16 &&
+      ((SurelyInRange(line, shape.end1, shape.length1) &&
+        SurelyInRange(line, shape.end2, shape.length2)) ||
+       PairValues(line, shape, first, second))) {
+    tokenStart = left;
+    return PairLineStep::inLineEnd;
+  }
+  return PairLineStep::fromFirst;
 }
 
 }  // namespace linestep

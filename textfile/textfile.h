@@ -255,12 +255,15 @@ template <typename Visit>
                                   linestep::ShapeOf(line, linestep::NonDigitsFrom(line)),
                                   tokenStart, other.first, other.second)
             : PairLineStep::fromFirst;
-    if (step == PairLineStep::fromFirst) {
+    // Mostly the line a refill splits: a line of another shape sends the lines behind it to
+    // ReadGeneralPairLines, which reads their run. The split number's first bytes are where the
+    // refill copies them, known before it is made.
+    if (step == PairLineStep::fromFirst) [[unlikely]] {
       other = ReadOtherShapeLine(file, rest, split);
     } else {
+      split = {buffer - rest + tokenStart, rest - tokenStart};
       RefillInSplitLine(file);
       line = buffer - rest;
-      split = {line + tokenStart, rest - tokenStart};
       next = linestep::PlainPairLine(line, pair);
       if (next != 0) {
         line += next;
