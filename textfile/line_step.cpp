@@ -17,13 +17,17 @@
 namespace {
 
 // The numbers in front of the refill, when the line step after it declines: the first one for a
-// refill in the second number, both for one behind them.
-void NumbersBeforeRefill(const std::uint8_t* line, PairLineStep step, std::int32_t& first,
-                         std::int32_t& second) {
+// refill in the second number, both for one behind them; and where the split number starts.
+std::int32_t NumbersBeforeRefill(const std::uint8_t* line, PairLineStep step, std::int32_t left,
+                                 std::int32_t& first, std::int32_t& second) {
+  if (step == PairLineStep::inFirst) {
+    return 0;  // the first number, its sign, or nothing but the refill
+  }
   const linestep::PairShape shape = linestep::ShapeOf(line, linestep::NonDigitsFrom(line));
   linestep::PairValues(line,
                        step == PairLineStep::inSecond ? linestep::FirstNumberTwice(shape) : shape,
                        first, second);  // in range: SplitStep has seen to that
+  return step == PairLineStep::inSecond ? static_cast<std::int32_t>(shape.start2) : left;
 }
 
 // The general step on the line that starts `left` bytes in front of the refilled buffer: true,
@@ -210,10 +214,14 @@ void RefillInSplitLine(TextFile& file) {
   RefillInLine(file);
 }
 
-PairLineResult ReadSplitLineDeclined(TextFile& file, PairLineStep step, std::int32_t left) {
+PairLineResult ReadSplitLineDeclined(TextFile& file, PairLineStep step, std::int32_t left,
+                                     SplitToken& split) {
   PairLineResult result{step, 0, 0};
-  if (!ReadRefilledLine(file, left, result) && step != PairLineStep::inFirst) {
-    NumbersBeforeRefill(BufferBytes(file) - left, step, result.first, result.second);
+  if (!ReadRefilledLine(file, left, result)) {
+    const std::uint8_t* line = BufferBytes(file) - left;
+    const std::int32_t tokenStart =
+        NumbersBeforeRefill(line, step, left, result.first, result.second);
+    split = {line + tokenStart, left - tokenStart};
   }
   return result;
 }

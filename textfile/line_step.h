@@ -210,39 +210,35 @@ inline constexpr std::int32_t longestSplitStart = 47;
 
 // The step of the line that the refill at the end of the `left` bytes from `line` comes in, when
 // those bytes, of the given shape, are the start of a plain line; the numbers wholly in front of
-// the refill go to `first` and `second`, and `tokenStart` is where the split number starts.
-// fromFirst otherwise, and for a number in front of the refill that is out of range, which the
-// rules report before they refill.
+// the refill go to `first` and `second`. fromFirst otherwise, and for a number in front of the
+// refill that is out of range, which the rules report before they refill.
 [[gnu::always_inline]] inline PairLineStep SplitStep(const std::uint8_t* line, std::int32_t left,
-                                                     PairShape shape, std::int32_t& tokenStart,
-                                                     std::int32_t& first, std::int32_t& second) {
+                                                     PairShape shape, std::int32_t& first,
+                                                     std::int32_t& second) {
   const auto bytesLeft = static_cast<std::uint32_t>(left);
   if (shape.end1 == bytesLeft) {
-    tokenStart = 0;  // the first number, its sign, or nothing but the refill
-    return PairLineStep::inFirst;
+    return PairLineStep::inFirst;  // the first number, its sign, or nothing but the refill
   }
-  if (shape.length1 == 0 || !separatorBytes[line[shape.end1]]) {
-    return PairLineStep::fromFirst;
-  }
-  PairLineStep step;
-  if (shape.end2 == bytesLeft) {
-    step = PairLineStep::inSecond;  // its digits, its sign, or nothing after the separator
-    tokenStart = static_cast<std::int32_t>(shape.start2);
-    shape = FirstNumberTwice(shape);
-  } else if (line[shape.end2] == '\r' && shape.end2 + 1 == bytesLeft) {
-    step = PairLineStep::inLineEnd;
-    tokenStart = left;
-  } else {
+  // The first number, 1 to 16 digits, and a separator are in front of the refill.
+  if (shape.length1 - 1 >= 16 || !separatorBytes[line[shape.end1]]) {
     return PairLineStep::fromFirst;
   }
   // Numbers that are certainly in range are converted after the refill; others are converted
   // here too, for the test of the range.
-  if (!LengthsFit(shape) || (!(SurelyInRange(line, shape.end1, shape.length1) &&
-                               SurelyInRange(line, shape.end2, shape.length2)) &&
-                             !PairValues(line, shape, first, second))) {
-    return PairLineStep::fromFirst;
+  if (shape.end2 == bytesLeft) {
+    // The second number's digits, its sign, or nothing after the separator.
+    return SurelyInRange(line, shape.end1, shape.length1) ||
+                   PairValues(line, FirstNumberTwice(shape), first, second)
+               ? PairLineStep::inSecond
+               : PairLineStep::fromFirst;
   }
-  return step;
+  if (line[shape.end2] == '\r' && shape.end2 + 1 == bytesLeft && shape.length2 - 1 < 16 &&
+      ((SurelyInRange(line, shape.end1, shape.length1) &&
+        SurelyInRange(line, shape.end2, shape.length2)) ||
+       PairValues(line, shape, first, second))) {
+    return PairLineStep::inLineEnd;
+  }
+  return PairLineStep::fromFirst;
 }
 
 }  // namespace linestep

@@ -178,8 +178,9 @@ void RefillInSplitLine(TextFile& file);
 
 // The line that RefillInSplitLine refilled in, its first `left` bytes in front of the buffer,
 // when the plain or the short step declines it: by the general step, or else the step it goes on
-// from, with the numbers in front of the refill.
-PairLineResult ReadSplitLineDeclined(TextFile& file, PairLineStep step, std::int32_t left);
+// from, with the numbers in front of the refill and the split number's first bytes in `split`.
+PairLineResult ReadSplitLineDeclined(TextFile& file, PairLineStep step, std::int32_t left,
+                                     SplitToken& split);
 
 // The line at bufferPos, its first `left` (0 to 47) bytes the last of the buffer, when the general
 // step declines it: when those bytes are the start of a line of another shape (or of the plain
@@ -230,8 +231,7 @@ template <typename Visit>
                                                                 std::int32_t& second,
                                                                 SplitToken& split, LineRun& run,
                                                                 Visit visit) {
-  std::uint8_t* const buffer = BufferBytes(file);
-  const std::uint8_t* line = buffer + file.bufferPos;
+  const std::uint8_t* line = BufferBytes(file) + file.bufferPos;
   for (; left > 0; --left) {
     std::uint64_t pair;
     std::uint32_t next = linestep::PlainPairLine(line, pair);
@@ -241,11 +241,14 @@ template <typename Visit>
       continue;
     }
     // Declined: a line of another shape, read by the general step, or the line a refill splits,
-    // read across the refill, or a line for the rules.
+    // read across the refill, or a line for the rules. The buffer's place is taken here, from
+    // behind an empty asm statement: the compiler would otherwise hold it in a register through
+    // the loop, for this path alone, and the loop has none to spare.
+    std::uint8_t* buffer = BufferBytes(file);
+    asm("" : "+r"(buffer));
     const auto pos = static_cast<std::int32_t>(line - buffer);
     file.bufferPos = pos;
     const std::int32_t rest = file.bufferEnd - pos;
-    std::int32_t tokenStart = 0;
     PairLineResult other{PairLineStep::fromFirst, 0, 0};
     // The shape is taken again here rather than kept from the plain step, which would hold
     // registers in the loop for a line or two a buffer-full.
@@ -253,14 +256,15 @@ template <typename Visit>
         rest <= longestSplitStart
             ? linestep::SplitStep(line, rest,
                                   linestep::ShapeOf(line, linestep::NonDigitsFrom(line)),
-                                  tokenStart, other.first, other.second)
+                                  other.first, other.second)
             : PairLineStep::fromFirst;
-    if (step == PairLineStep::fromFirst) {
+    // Mostly the line a refill splits: a line of another shape sends the lines behind it to
+    // ReadGeneralPairLines, which reads their run.
+    if (step == PairLineStep::fromFirst) [[unlikely]] {
       other = ReadOtherShapeLine(file, rest, split);
     } else {
       RefillInSplitLine(file);
       line = buffer - rest;
-      split = {line + tokenStart, rest - tokenStart};
       next = linestep::PlainPairLine(line, pair);
       if (next != 0) {
         line += next;
@@ -274,7 +278,7 @@ template <typename Visit>
         }
         continue;
       }
-      other = ReadSplitLineDeclined(file, step, rest);
+      other = ReadSplitLineDeclined(file, step, rest, split);
     }
     if (other.step != PairLineStep::done) {
       return LeaveSplitLine(other, first, second);
@@ -285,7 +289,7 @@ template <typename Visit>
     run = LineRun::otherShapes;
     return PairLineStep::done;
   }
-  file.bufferPos = static_cast<std::int32_t>(line - buffer);
+  file.bufferPos = static_cast<std::int32_t>(line - BufferBytes(file));
   return PairLineStep::done;
 }
 
@@ -362,26 +366,24 @@ template <typename Visit>
     // that the empty asm statement hides from the compiler: it would otherwise keep the short
     // step's shape for this path, about one line a buffer-full, in registers and stack slots
     // that every short line pays for.
-    std::int32_t tokenStart = 0;
     std::int32_t firstInFront = 0;  // the numbers' range test alone: the rules convert them again
     std::int32_t secondInFront = 0;
     asm("" : "+r"(line));
-    const PairLineStep step = linestep::SplitStep(line, rest, linestep::ShortShapeOf(line),
-                                                  tokenStart, firstInFront, secondInFront);
+    const PairLineStep step =
+        linestep::SplitStep(line, rest, linestep::ShortShapeOf(line), firstInFront, secondInFront);
     if (step == PairLineStep::fromFirst) {
       break;
     }
     file.bufferPos = pos;
     RefillInSplitLine(file);
     line = buffer - rest;
-    split = {line + tokenStart, rest - tokenStart};
     next = linestep::ShortPairLine(line, pair);
     if (next != 0) {
       line += next;
       visit(pair);
       continue;
     }
-    const PairLineResult other = ReadSplitLineDeclined(file, step, rest);
+    const PairLineResult other = ReadSplitLineDeclined(file, step, rest, split);
     if (other.step != PairLineStep::done) {
       return LeaveSplitLine(other, first, second);
     }
