@@ -210,11 +210,11 @@ inline constexpr std::int32_t longestSplitStart = 47;
 
 // The step of the line that the refill at the end of the `left` bytes from `line` comes in, when
 // those bytes, of the given shape, are the start of a plain line; the numbers wholly in front of
-// the refill go to `first` and `second`. fromFirst otherwise, and for a number in front of the
-// refill that is out of range, which the rules report before they refill.
+// the refill are in range. fromFirst otherwise, and for a number in front of the refill that is
+// out of range, which the rules report before they refill. The numbers are converted again with
+// the line after the refill.
 [[gnu::always_inline]] inline PairLineStep SplitStep(const std::uint8_t* line, std::int32_t left,
-                                                     PairShape shape, std::int32_t& first,
-                                                     std::int32_t& second) {
+                                                     PairShape shape) {
   const auto bytesLeft = static_cast<std::uint32_t>(left);
   if (shape.end1 == bytesLeft) {
     return PairLineStep::inFirst;  // the first number, its sign, or nothing but the refill
@@ -223,19 +223,20 @@ inline constexpr std::int32_t longestSplitStart = 47;
   if (shape.length1 - 1 >= 16 || !separatorBytes[line[shape.end1]]) {
     return PairLineStep::fromFirst;
   }
-  // Numbers that are certainly in range are converted after the refill; others are converted
-  // here too, for the test of the range.
+  // Numbers that are certainly in range are converted after the refill only; others are
+  // converted here too, for the test of the range.
+  std::uint64_t numbers;
   if (shape.end2 == bytesLeft) {
     // The second number's digits, its sign, or nothing after the separator.
     return SurelyInRange(line, shape.end1, shape.length1) ||
-                   PairValues(line, FirstNumberTwice(shape), first, second)
+                   PairWordValues(line, FirstNumberTwice(shape), numbers)
                ? PairLineStep::inSecond
                : PairLineStep::fromFirst;
   }
   if (line[shape.end2] == '\r' && shape.end2 + 1 == bytesLeft && shape.length2 - 1 < 16 &&
       ((SurelyInRange(line, shape.end1, shape.length1) &&
         SurelyInRange(line, shape.end2, shape.length2)) ||
-       PairValues(line, shape, first, second))) {
+       PairWordValues(line, shape, numbers))) {
     return PairLineStep::inLineEnd;
   }
   return PairLineStep::fromFirst;

@@ -255,8 +255,7 @@ template <typename Visit>
     const PairLineStep step =
         rest <= longestSplitStart
             ? linestep::SplitStep(line, rest,
-                                  linestep::ShapeOf(line, linestep::NonDigitsFrom(line)),
-                                  other.first, other.second)
+                                  linestep::ShapeOf(line, linestep::NonDigitsFrom(line)))
             : PairLineStep::fromFirst;
     // Mostly the line a refill splits: a line of another shape sends the lines behind it to
     // ReadGeneralPairLines, which reads their run.
@@ -366,14 +365,14 @@ template <typename Visit>
     // that the empty asm statement hides from the compiler: it would otherwise keep the short
     // step's shape for this path, about one line a buffer-full, in registers and stack slots
     // that every short line pays for.
-    std::int32_t firstInFront = 0;  // the numbers' range test alone: the rules convert them again
-    std::int32_t secondInFront = 0;
     asm("" : "+r"(line));
-    const PairLineStep step =
-        linestep::SplitStep(line, rest, linestep::ShortShapeOf(line), firstInFront, secondInFront);
+    const PairLineStep step = linestep::SplitStep(line, rest, linestep::ShortShapeOf(line));
     if (step == PairLineStep::fromFirst) {
       break;
     }
+    // The record at the split line, as in ReadIntegerPairLines. RefillInSplitLine moves it on at
+    // once, so the store changes nothing; without it GCC lays out the plain loop about one
+    // instruction a line worse.
     file.bufferPos = pos;
     RefillInSplitLine(file);
     line = buffer - rest;

@@ -155,17 +155,13 @@ alignas(16) inline constexpr std::uint8_t lastDigitsBias[32] = {
   return _mm_packs_epi32(fours1, fours2);
 }
 
-// The values of two runs from their groups (TwoDigitRunGroups), the groups of each run joined by
-// `weights`: each run's two halves of eight, then its high half times 10^8 plus its low half in a
-// 64-bit lane, the first run's in the low one.
-[[gnu::always_inline]] inline __m128i JoinedDigitRunHalves(__m128i groups, __m128i weights) {
-  const __m128i halves = _mm_madd_epi16(groups, weights);
+// The values of two runs from their groups (TwoDigitRunGroups): each run's two halves of eight,
+// then its high half times 10^8 plus its low half in a 64-bit lane, the first run's in the low one.
+[[gnu::always_inline]] inline __m128i TwoDigitRunMagnitudes(__m128i groups) {
+  const __m128i halves =
+      _mm_madd_epi16(groups, _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
   return _mm_add_epi64(_mm_mul_epu32(halves, _mm_set_epi32(0, 100000000, 0, 100000000)),
                        _mm_srli_epi64(halves, 32));
-}
-
-[[gnu::always_inline]] inline __m128i TwoDigitRunMagnitudes(__m128i groups) {
-  return JoinedDigitRunHalves(groups, _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
 }
 
 // The values of two runs of 1 to 16 decimal digits at once, each ending just in front of its
