@@ -5,6 +5,8 @@
 // that line, and the tests find it by that name.
 #include "counting/body.h"
 
+#include <array>
+#include <bit>
 #include <cstdint>
 
 #include "runtime/runtime.h"
@@ -85,7 +87,7 @@ FourReferences SpreadReference(Segment reference) {
 
 // Four segments tested against the reference segment, each adding its pass to its own count.
 [[gnu::always_inline]] inline void PairTestFour(const FourReferences& references,
-                                                const Segment (&others)[4],
+                                                const std::array<Segment, 4>& others,
                                                 std::uint32_t (&passed)[4]) {
   for (int i = 0; i < 4; ++i) {
     passed[i] += PairTest(Segment{references.first[i], references.second[i]}, others[i]) ? 1 : 0;
@@ -128,18 +130,30 @@ void ProgramBody() {
     const Segment reference = ReadSegment(ready);
     // The segments are tested four at a time, which the compiler does in one step for all four,
     // with a count for each of the four places; the counts are added, and the last segments of
-    // the pass, fewer than four, tested, when the pass ends.
+    // the pass, fewer than four, tested, when the pass ends. The line steps give four segments
+    // at once where they can; the others wait in `waiting` until four are there.
     const FourReferences references = SpreadReference(reference);
-    Segment waiting[4];
+    std::array<Segment, 4> waiting;
     std::uint32_t waitingCount = 0;
     std::uint32_t passed[4] = {0, 0, 0, 0};
-    const auto count = [&](std::uint64_t pair) {
-      waiting[waitingCount] = Segment{linestep::FirstOfPair(pair), linestep::SecondOfPair(pair)};
-      if (++waitingCount == 4) {
-        PairTestFour(references, waiting, passed);
-        waitingCount = 0;
+    struct Count {
+      const FourReferences& references;
+      std::array<Segment, 4>& waiting;
+      std::uint32_t& waitingCount;
+      std::uint32_t (&passed)[4];
+      void operator()(std::uint64_t pair) {
+        waiting[waitingCount] = Segment{linestep::FirstOfPair(pair), linestep::SecondOfPair(pair)};
+        if (++waitingCount == 4) {
+          PairTestFour(references, waiting, passed);
+          waitingCount = 0;
+        }
       }
-    };
+      void Four(const std::uint64_t (&pairs)[4]) {
+        // Each word holds the first endpoint in its low 32 bits, which come first in memory.
+        static_assert(std::endian::native == std::endian::little);
+        PairTestFour(references, std::bit_cast<std::array<Segment, 4>>(pairs), passed);
+      }
+    } count{references, waiting, waitingCount, passed};
     // The other segments of the pass: as many as the line steps read one after the other (and
     // behind a line of another shape, those the general step reads), then the one they leave,
     // step by step, and so on to the last line.

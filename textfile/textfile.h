@@ -213,11 +213,44 @@ inline PairLineStep LeaveSplitLine(const PairLineResult& result, std::int32_t& f
 // lines (linestep::ShortPairLine) or lines of other shapes (the general step).
 enum class LineRun : std::uint8_t { shortLines, otherShapes };
 
+// What the line loops below give the numbers of the lines they read whole to, each line's two
+// as one word (linestep::PairOf), in the lines' order: `visit(pair)` takes one line, and
+// `visit.Four(pairs)` four read one after the other, which the short loop gives where it can, so
+// that a visit that takes lines four at a time counts none of them one by one. EachLine makes a
+// visit of a callable that takes one line.
+template <typename One>
+struct EachLine {
+  One one;
+  void operator()(std::uint64_t pair) { one(pair); }
+  void Four(const std::uint64_t (&pairs)[4]) {
+    for (const std::uint64_t pair : pairs) {
+      one(pair);
+    }
+  }
+};
+
+// Up to four lines from `line` on, one after the other, by `step` (a line step): how many it
+// took, with `line` just past them and their numbers in `pairs`, in their order. Written out
+// four times, so that each line's numbers go to a place of their own, with no count of them.
+template <typename Step>
+[[gnu::always_inline]] inline std::uint32_t FourLines(const std::uint8_t*& line,
+                                                      std::uint64_t (&pairs)[4], Step step) {
+#pragma GCC unroll 4
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    const std::uint32_t next = step(line, pairs[i]);
+    if (next == 0) {
+      return i;
+    }
+    line += next;
+  }
+  return 4;
+}
+
 // Up to `left` lines of two numbers read one after the other, each as ReadInteger, ReadEnd,
 // ReadInteger and ReadLineEnd read it, in one step where it can: a whole line in the buffer, or
 // the line a refill splits, read across the refill that the rules make in it. The loop keeps the
-// position in a register: `visit(pair)` gets the numbers of each line that is read whole as one
-// word (linestep::PairOf), and `left` counts them down. done when the lines it took are read
+// position in a register: `visit` gets the numbers of each line that is read whole (see
+// EachLine), and `left` counts them down. done when the lines it took are read
 // whole: all of them (`left` is 0), or up to one behind which another run goes on (`left` is
 // above 0, and `run` says which: behind a line of another shape, which the general step read,
 // ReadGeneralPairLines; behind a short line that a refill split, ReadShortPairLines). Otherwise the
@@ -230,7 +263,7 @@ template <typename Visit>
                                                                 std::int32_t& first,
                                                                 std::int32_t& second,
                                                                 SplitToken& split, LineRun& run,
-                                                                Visit visit) {
+                                                                Visit& visit) {
   const std::uint8_t* line = BufferBytes(file) + file.bufferPos;
   for (; left > 0; --left) {
     std::uint64_t pair;
@@ -301,7 +334,7 @@ template <typename Visit>
 [[gnu::always_inline]] inline PairLineStep ReadGeneralPairLines(TextFile& file, std::int64_t& left,
                                                                 std::int32_t& first,
                                                                 std::int32_t& second,
-                                                                SplitToken& split, Visit visit) {
+                                                                SplitToken& split, Visit& visit) {
   std::uint8_t* const buffer = BufferBytes(file);
   const std::uint8_t* stop = buffer + file.bufferEnd;
   const std::uint8_t* line = buffer + file.bufferPos;
@@ -340,16 +373,37 @@ template <typename Visit>
 [[gnu::always_inline]] inline PairLineStep ReadShortPairLines(TextFile& file, std::int64_t& left,
                                                               std::int32_t& first,
                                                               std::int32_t& second,
-                                                              SplitToken& split, Visit visit) {
+                                                              SplitToken& split, Visit& visit) {
   std::uint8_t* const buffer = BufferBytes(file);
   const std::uint8_t* line = buffer + file.bufferPos;
-  for (; left > 0; --left) {
+  while (left > 0) {
     std::uint64_t pair;
-    std::uint32_t next = linestep::ShortPairLine(line, pair);
-    if (next != 0) {
-      line += next;
-      visit(pair);
-      continue;
+    std::uint32_t next;
+    if (left >= 4) {
+      // Four at a time; when one of them is declined, the ones in front of it are visited one
+      // by one.
+      std::uint64_t pairs[4];
+      const std::uint32_t read =
+          FourLines(line, pairs, [](const std::uint8_t* at, std::uint64_t& numbers) {
+            return linestep::ShortPairLine(at, numbers);
+          });
+      if (read == 4) {
+        visit.Four(pairs);
+        left -= 4;
+        continue;
+      }
+      for (std::uint32_t i = 0; i < read; ++i) {
+        visit(pairs[i]);
+      }
+      left -= read;
+    } else {
+      next = linestep::ShortPairLine(line, pair);
+      if (next != 0) {
+        line += next;
+        visit(pair);
+        --left;
+        continue;
+      }
     }
     // Declined. Most such lines are no short lines, far from the buffer's end: they go to
     // ReadIntegerPairLines.
@@ -380,6 +434,7 @@ template <typename Visit>
     if (next != 0) {
       line += next;
       visit(pair);
+      --left;
       continue;
     }
     const PairLineResult other = ReadSplitLineDeclined(file, step, rest, split);
@@ -388,6 +443,7 @@ template <typename Visit>
     }
     line = buffer + file.bufferPos;
     visit(linestep::PairOf(other.first, other.second));
+    --left;
   }
   file.bufferPos = static_cast<std::int32_t>(line - buffer);
   return PairLineStep::done;
@@ -400,7 +456,7 @@ template <typename Visit>
 [[gnu::always_inline]] inline PairLineStep ReadPairLineRuns(TextFile& file, std::int64_t& left,
                                                             std::int32_t& first,
                                                             std::int32_t& second, SplitToken& split,
-                                                            LineRun& run, Visit visit) {
+                                                            LineRun& run, Visit& visit) {
   while (left > 0) {
     PairLineStep step = PairLineStep::done;
     if (run == LineRun::shortLines) {
@@ -428,10 +484,11 @@ template <typename Visit>
                                                                         SplitToken& split) {
   std::int64_t one = 1;
   LineRun run = LineRun::shortLines;
-  return ReadIntegerPairLines(file, one, first, second, split, run, [&](std::uint64_t pair) {
+  EachLine keep{[&](std::uint64_t pair) {
     first = linestep::FirstOfPair(pair);
     second = linestep::SecondOfPair(pair);
-  });
+  }};
+  return ReadIntegerPairLines(file, one, first, second, split, run, keep);
 }
 
 // The rest of a ReadInteger whose number (or the blanks in front of it) a refill split: the bytes

@@ -73,9 +73,9 @@ using Lines = std::vector<std::pair<std::int32_t, std::int32_t>>;
 // read whole goes to `lines`; returns the number of the step that failed, as ReadLine does, or 0.
 inline int ReadLines(TextFile& file, std::int64_t count, Lines& lines) {
   const bool ready = ReadyForLineSteps(file);
-  const auto keep = [&lines](std::uint64_t pair) {
+  EachLine keep{[&lines](std::uint64_t pair) {
     lines.emplace_back(linestep::FirstOfPair(pair), linestep::SecondOfPair(pair));
-  };
+  }};
   LineRun run = LineRun::shortLines;
   while (count > 0) {
     std::int32_t first = -1;
