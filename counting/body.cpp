@@ -5,8 +5,6 @@
 // that line, and the tests find it by that name.
 #include "counting/body.h"
 
-#include <array>
-#include <bit>
 #include <cstdint>
 
 #include "runtime/runtime.h"
@@ -85,12 +83,17 @@ FourReferences SpreadReference(Segment reference) {
   return references;
 }
 
-// Four segments tested against the reference segment, each adding its pass to its own count.
+// Four segments tested against the reference segment, each adding its pass to its own count:
+// segments of the body's own, or the pairs of numbers that the line steps give.
+template <typename Pair>
 [[gnu::always_inline]] inline void PairTestFour(const FourReferences& references,
-                                                const std::array<Segment, 4>& others,
+                                                const Pair (&others)[4],
                                                 std::uint32_t (&passed)[4]) {
   for (int i = 0; i < 4; ++i) {
-    passed[i] += PairTest(Segment{references.first[i], references.second[i]}, others[i]) ? 1 : 0;
+    passed[i] += PairTest(Segment{references.first[i], references.second[i]},
+                          Segment{others[i].first, others[i].second})
+                     ? 1
+                     : 0;
   }
 }
 
@@ -133,12 +136,12 @@ void ProgramBody() {
     // the pass, fewer than four, tested, when the pass ends. The line steps give four segments
     // at once where they can; the others wait in `waiting` until four are there.
     const FourReferences references = SpreadReference(reference);
-    std::array<Segment, 4> waiting;
+    Segment waiting[4];
     std::uint32_t waitingCount = 0;
     std::uint32_t passed[4] = {0, 0, 0, 0};
     struct Count {
       const FourReferences& references;
-      std::array<Segment, 4>& waiting;
+      Segment (&waiting)[4];
       std::uint32_t& waitingCount;
       std::uint32_t (&passed)[4];
       void operator()(std::uint64_t pair) {
@@ -148,11 +151,7 @@ void ProgramBody() {
           waitingCount = 0;
         }
       }
-      void Four(const std::uint64_t (&pairs)[4]) {
-        // Each word holds the first endpoint in its low 32 bits, which come first in memory.
-        static_assert(std::endian::native == std::endian::little);
-        PairTestFour(references, std::bit_cast<std::array<Segment, 4>>(pairs), passed);
-      }
+      void Four(const linestep::NumberPair (&pairs)[4]) { PairTestFour(references, pairs, passed); }
     } count{references, waiting, waitingCount, passed};
     // The other segments of the pass: as many as the line steps read one after the other (and
     // behind a line of another shape, those the general step reads), then the one they leave,

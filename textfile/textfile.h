@@ -213,18 +213,18 @@ inline PairLineStep LeaveSplitLine(const PairLineResult& result, std::int32_t& f
 // lines (linestep::ShortPairLine) or lines of other shapes (the general step).
 enum class LineRun : std::uint8_t { shortLines, otherShapes };
 
-// What the line loops below give the numbers of the lines they read whole to, each line's two
-// as one word (linestep::PairOf), in the lines' order: `visit(pair)` takes one line, and
-// `visit.Four(pairs)` four read one after the other, which the short loop gives where it can, so
-// that a visit that takes lines four at a time counts none of them one by one. EachLine makes a
-// visit of a callable that takes one line.
+// What the line loops below give the numbers of the lines they read whole to, in the lines'
+// order: `visit(pair)` takes one line, its two numbers as one word (linestep::PairOf), and
+// `visit.Four(pairs)` four read one after the other (linestep::NumberPair each), which the short
+// loop gives where it can, so that a visit that takes lines four at a time counts none of them
+// one by one. EachLine makes a visit of a callable that takes one line.
 template <typename One>
 struct EachLine {
   One one;
   void operator()(std::uint64_t pair) { one(pair); }
-  void Four(const std::uint64_t (&pairs)[4]) {
-    for (const std::uint64_t pair : pairs) {
-      one(pair);
+  void Four(const linestep::NumberPair (&pairs)[4]) {
+    for (const linestep::NumberPair& pair : pairs) {
+      one(linestep::PairOf(pair.first, pair.second));
     }
   }
 };
@@ -234,13 +234,15 @@ struct EachLine {
 // four times, so that each line's numbers go to a place of their own, with no count of them.
 template <typename Step>
 [[gnu::always_inline]] inline std::uint32_t FourLines(const std::uint8_t*& line,
-                                                      std::uint64_t (&pairs)[4], Step step) {
+                                                      linestep::NumberPair (&pairs)[4], Step step) {
 #pragma GCC unroll 4
   for (std::uint32_t i = 0; i < 4; ++i) {
-    const std::uint32_t next = step(line, pairs[i]);
+    std::uint64_t pair;
+    const std::uint32_t next = step(line, pair);
     if (next == 0) {
       return i;
     }
+    pairs[i] = linestep::NumberPairOf(pair);
     line += next;
   }
   return 4;
@@ -382,7 +384,7 @@ template <typename Visit>
     if (left >= 4) {
       // Four at a time; when one of them is declined, the ones in front of it are visited one
       // by one.
-      std::uint64_t pairs[4];
+      linestep::NumberPair pairs[4];
       const std::uint32_t read =
           FourLines(line, pairs, [](const std::uint8_t* at, std::uint64_t& numbers) {
             return linestep::ShortPairLine(at, numbers);
@@ -393,7 +395,7 @@ template <typename Visit>
         continue;
       }
       for (std::uint32_t i = 0; i < read; ++i) {
-        visit(pairs[i]);
+        visit(linestep::PairOf(pairs[i].first, pairs[i].second));
       }
       left -= read;
     } else {
