@@ -137,4 +137,20 @@ inline Chunk QuickTestValues(const std::uint8_t* chunk, Chunk lineFeedsBehind) {
   return TallyResult(bytes, 256, lineFeeds, least, false);
 }
 
+// TallyBufferFull for a buffer-full that holds no byte from 13 to 26 (no CR and no 26): then each
+// of its LFs ends a line, and they are counted one comparison a chunk, on the chunks themselves.
+// irregularLines when one of its bytes is from 13 to 26, which TallyBufferFull then decides.
+// Adding 256 - 13 takes 13 to 26, and only them, to 0 to 13.
+[[gnu::always_inline]] inline std::int32_t TallyLineFeedBufferFull(const std::uint8_t* bytes) {
+  Chunk lineFeeds = Splat(0);
+  Chunk least = Splat(255);
+#pragma GCC unroll 16
+  for (std::int32_t at = 0; at < 256; at += chunkSize) {
+    const Chunk chunk = LoadChunk(bytes + at);
+    lineFeeds = CountMatches(lineFeeds, Matches(chunk, 10));
+    least = LeastBytes(least, AddBytes(chunk, Splat(256 - 13)));
+  }
+  return AtMost(least, 13) == 0 ? ByteSum(lineFeeds) : irregularLines;
+}
+
 }  // namespace byteclass

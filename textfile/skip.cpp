@@ -3,7 +3,8 @@
 // be passed, and no 26 and no CR without a LF behind it, is passed whole: its LFs are counted
 // and the buffer is refilled, the read that the rules make as they take its last byte (or, when
 // that byte is a LF, at the start of the next ReadLineEnd, with nothing in between); a whole one,
-// 256 bytes from its first on, which most are, is tallied in a fixed number of steps. In the
+// 256 bytes from its first on, which most are, is tallied in a fixed number of steps, by its LFs
+// alone while the file shows no CR. In the
 // buffer-full where the count is reached, the LFs are found one 16-byte chunk at a time. A line
 // with an odd byte in it is left to ReadLineEnd. A CR in the last byte is one, as the refill
 // that ReadLineEnd makes behind it decides whether a LF follows; when it is the only one, its
@@ -73,6 +74,19 @@ void PassLineFeeds(TextFile& file, std::int64_t count) {
   return byteclass::TallyLines(bytes, count);
 }
 
+// Whether a whole buffer-full that a skip tallied held a byte of 13 to 26 (mostly a CR): from
+// then on every skip tallies whole buffer-fulls with TallyBufferFull at once, as in a file of CR
+// LF lines the tally of LFs alone would only find a CR in each and leave it to TallyBufferFull.
+// Until then they are tallied by their LFs alone, and TallyBufferFull decides the one where that
+// finds such a byte. Which tally runs changes only how fast a skip is, never what it does.
+bool carriageReturns = false;
+
+// TallyLineFeedBufferFull out of line: inline, the compiler shares its loads with those of
+// TallyBufferFull behind it and takes all sixteen chunks in front of either.
+[[gnu::noinline]] std::int32_t TallyLineFeeds(const std::uint8_t* bytes) {
+  return byteclass::TallyLineFeedBufferFull(bytes);
+}
+
 // What PassLinesToOddByte leaves: the lines still to be passed, and whether the skip ends.
 struct LinesLeft {
   std::int64_t left;
@@ -135,7 +149,12 @@ std::int64_t SkipLines(TextFile& file, std::int64_t count) {
     const std::int32_t rest = file.bufferEnd - pos;
     std::int32_t lineFeeds;
     if (rest == textBufferSize) {
-      lineFeeds = byteclass::TallyBufferFull(buffer);  // only a whole buffer-full holds 256
+      // Only a whole buffer-full holds 256.
+      lineFeeds = carriageReturns ? byteclass::irregularLines : TallyLineFeeds(buffer);
+      if (lineFeeds == byteclass::irregularLines) {
+        carriageReturns = true;
+        lineFeeds = byteclass::TallyBufferFull(buffer);
+      }
     } else if (rest != 0) {
       lineFeeds = TallyRestOfBuffer(buffer + pos, rest);
     } else {

@@ -471,7 +471,8 @@ INSTANTIATE_TEST_SUITE_P(Classes, ByteClassTest, ::testing::ValuesIn(byteClassCa
 // control bytes up to 27, which the quick test of odd bytes lets through to the exact one, must
 // change nothing. A run of 256 with no LF behind it, as a buffer-full has its stop byte there, is
 // tallied by the steps for a whole buffer-full too, and so are runs from every start within a
-// chunk. And for a buffer-full of LFs, the most a count can be.
+// chunk. And for a buffer-full of LFs, the most a count can be. The tally of a buffer-full's LFs
+// alone must count the same, or leave every buffer-full with a byte of 13 to 26 to the full one.
 TEST(TallyLinesTest, LineFeedsAndOddBytesAreSeenAtEveryPositionAndNoneBehind) {
   for (const std::int32_t count : {0, 1, 15, 16, 17, 31, 32, 33, 48, 63, 64, 65, 200, 255, 256}) {
     for (const int value : {10, 12, 13, 14, 25, 26, 27, 28, int{'0'}, 255}) {
@@ -494,6 +495,12 @@ TEST(TallyLinesTest, LineFeedsAndOddBytesAreSeenAtEveryPositionAndNoneBehind) {
             ASSERT_EQ(byteclass::TallyBufferFull(bytes), expected)
                 << "byte " << value << (lineFeedBehind ? " and a LF" : "") << " at " << at
                 << " of a buffer-full";
+            // The tally of LFs alone leaves every buffer-full with a byte of 13 to 26 to it.
+            const bool leftToIt = at < count && value >= 13 && value <= 26;
+            ASSERT_EQ(byteclass::TallyLineFeedBufferFull(bytes),
+                      leftToIt ? byteclass::irregularLines : expected)
+                << "byte " << value << (lineFeedBehind ? " and a LF" : "") << " at " << at
+                << " of a buffer-full, by its LFs";
           }
         }
       }
@@ -522,6 +529,9 @@ TEST(TallyLinesTest, LineFeedsAndOddBytesAreSeenAtEveryPositionAndNoneBehind) {
       const std::int32_t expected = byTheRule(bytes + start);
       EXPECT_EQ(byteclass::TallyLines(bytes + start, 256), expected) << "from " << start;
       EXPECT_EQ(byteclass::TallyBufferFull(bytes + start), expected) << "from " << start;
+      EXPECT_EQ(byteclass::TallyLineFeedBufferFull(bytes + start),
+                mixed ? byteclass::irregularLines : expected)
+          << "from " << start << ", by its LFs";
     }
   }
 }
