@@ -194,7 +194,9 @@ inline constexpr std::uint32_t shortLineLength = 16;
   const auto notMinus1 = static_cast<std::uint64_t>(std::int64_t{plainLineBytes.notMinus[line[0]]});
   const std::uint64_t nonDigits = digits ^ notMinus1;
   const std::size_t end1 = LowestBitAtMost16(nonDigits);
-  if (!separatorBytes[line[end1]]) {
+  // Mostly a space: it is tested by itself first, which GCC lays out about one instruction a
+  // line cheaper than the table alone.
+  if (line[end1] != ' ' && !separatorBytes[line[end1]]) {
     return 0;
   }
   const std::size_t negative2 = plainLineBytes.minus[line[end1 + 1]];
@@ -204,12 +206,15 @@ inline constexpr std::uint32_t shortLineLength = 16;
     return 0;
   }
   const std::size_t end2 = start2 + length2;
-  std::size_t next = end2 + 1;
-  if (line[end2] != '\n') {
-    if (line[end2] != '\r' || line[next] != '\n') {
-      return 0;
-    }
-    ++next;
+  // The line end as PastPlainLineEnd takes it, written out as in PlainPairLine, which GCC here
+  // too lays out about two instructions a line cheaper.
+  std::size_t next;
+  if (line[end2] == '\n') {
+    next = end2 + 1;
+  } else if (line[end2] == '\r' && line[end2 + 1] == '\n') {
+    next = end2 + 2;
+  } else {
+    return 0;
   }
   pair = byteclass::TwoShortNumberValues(line + end1, end1, line + end2, length2,
                                          static_cast<std::ptrdiff_t>(notMinus1 + 2 * negative2));

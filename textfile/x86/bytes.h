@@ -129,12 +129,28 @@ inline std::uint32_t TenTo26(Chunk chunk) {
   return AllDigitValues(_mm_max_epu8(DigitRun(last1, length1), DigitRun(last2, length2)));
 }
 
-// 16 bytes of 255, then 16 of "0": the 16 from `length` on, taken off a chunk with saturation,
-// leave the digit values of its last `length` bytes, when those are decimal digits, and 0 in the
-// others.
-alignas(16) inline constexpr std::uint8_t lastDigitsBias[32] = {
-    255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-    '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+// The bias of the conversions of runs known to be digits, and the weights of the short step's
+// pairs of signs, in one table so that one pointer reaches both.
+struct BiasAndSignRows {
+  // 16 bytes of 255, then 16 of "0": the 16 from `length` on, taken off a chunk with saturation,
+  // leave the digit values of its last `length` bytes, when those are decimal digits, and 0 in
+  // the others.
+  alignas(16) std::uint8_t bias[32];
+  // The rows of signedGroupWeights (below) in the order of the short step's pairs of signs (see
+  // TwoShortNumberValues), -2 to 1: the pair indexes them from the third row on.
+  alignas(16) std::int16_t shortSignWeights[4][8];
+};
+
+inline constexpr BiasAndSignRows biasAndSignRows = {
+    {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+     '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'},
+    {{-10000, -1, 10000, 1, -10000, -1, 10000, 1},      // -2: the first number's "-"
+     {10000, 1, 10000, 1, 10000, 1, 10000, 1},          // -1: no "-"
+     {-10000, -1, -10000, -1, -10000, -1, -10000, -1},  // 0: both
+     {10000, 1, -10000, -1, 10000, 1, -10000, -1}}};    // 1: the second's
+
+inline constexpr const std::uint8_t (&lastDigitsBias)[32] = biasAndSignRows.bias;
+inline constexpr const std::int16_t (&shortSignWeights)[4][8] = biasAndSignRows.shortSignWeights;
 
 // DigitRun of a run known to be of decimal digits, in one step: the bias of lastDigitsBias taken
 // off with saturation clears the bytes in front of the run as it takes "0" off the run's own.
@@ -228,14 +244,6 @@ inline __m128i EightBytesEach(const std::uint8_t* low, const std::uint8_t* high)
                         EightBytesEach(lastDigitsBias + 8 + length1, lastDigitsBias + 8 + length2),
                         signedGroupWeights[negative1 + 2 * negative2]);
 }
-
-// The weights of signedGroupWeights in the order of the short step's pairs of signs (see
-// TwoShortNumberValues), -2 to 1: the pair indexes them from the third row on.
-alignas(16) inline constexpr std::int16_t shortSignWeights[4][8] = {
-    {-10000, -1, 10000, 1, -10000, -1, 10000, 1},      // -2: the first number's "-"
-    {10000, 1, 10000, 1, 10000, 1, 10000, 1},          // -1: no "-"
-    {-10000, -1, -10000, -1, -10000, -1, -10000, -1},  // 0: both
-    {10000, 1, -10000, -1, 10000, 1, -10000, -1}};     // 1: the second's
 
 // TwoShortDigitRunValues as the short line step has the numbers: the first run's `bytes1` (1 to
 // 9) count its "-" too, if it has one, which the bias takes off to 0, a leading zero digit; the
