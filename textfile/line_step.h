@@ -15,12 +15,14 @@
 
 namespace linestep {
 
-// Per byte, in one table so that one pointer reaches both rows: whether it is a blank that may
-// stand between the two numbers (the bytes 0 to 32 but 26, LF and CR), and whether it is a "-"
-// (1, else 0), as a number's sign counts in its offsets.
+// Per byte, in one table so that one pointer reaches all rows: whether it is a blank that may
+// stand between the two numbers (the bytes 0 to 32 but 26, LF and CR), whether it is a "-" (1,
+// else 0), as a number's sign counts in its offsets, and -1 less that (-2 for a "-", else -1),
+// the mask that ShortPairLine flips the digits of a chunk with.
 struct PlainLineBytes {
   std::array<bool, 256> separator;
   std::array<std::uint8_t, 256> minus;
+  std::array<std::int8_t, 256> notMinus;
 };
 
 inline constexpr PlainLineBytes plainLineBytes = [] {
@@ -29,6 +31,9 @@ inline constexpr PlainLineBytes plainLineBytes = [] {
     bytes.separator[static_cast<std::size_t>(b)] = b != 26 && b != 10 && b != 13;
   }
   bytes.minus['-'] = 1;
+  for (std::size_t b = 0; b < 256; ++b) {
+    bytes.notMinus[b] = static_cast<std::int8_t>(-1 - bytes.minus[b]);
+  }
   return bytes;
 }();
 
@@ -178,24 +183,60 @@ inline constexpr std::uint32_t shortLineLength = 16;
   return ShapeOf(line, ~std::uint64_t{byteclass::Digits(byteclass::LoadChunk(line))});
 }
 
+// The place of the lowest set bit of a mask that has one at 16 or below, as the short step's
+// masks have: the compiler is told so, and then knows each offset of the line small, and the
+// offset past the line end never 0, with no test of its own.
+[[gnu::always_inline]] inline std::size_t LowestBitAtMost16(std::uint64_t mask) {
+  const std::size_t at = byteclass::LowestBitAt(mask);
+  if (at > 16) {
+    __builtin_unreachable();
+  }
+  return at;
+}
+
 // The short line from `line` on: the offset just past its line end, with the numbers in `pair`;
-// 0 for any other line, which PlainPairLine may still take. The bits of the non-digits above the
-// chunk are set, so that a number that runs on behind it ends at the chunk's end, where its end
-// byte is a digit and the line is declined. Needs 8 readable bytes in front of `line` and 18
-// from it on.
+// 0 for any other line, which PlainPairLine may still take. Its shape is found by the one chunk
+// that a short line is in, as ShapeOf finds it but in fewer steps:
+// - The chunk's digits are flipped with the first byte's notMinus, all ones, less the lowest bit
+//   for a "-": that gives the non-digits, the bits above the chunk set, and a leading "-" taken
+//   as a digit. So the first run's end is also its count of bytes, the sign among them, which is
+//   what TwoShortNumberValues takes.
+// - The second run is looked for behind the separator and behind its "-", if any, so that the
+//   lowest set bit there is its count of digits, with no sign to take off.
+// - Both counts of digits are tested at once: the first's end plus notMinus is its digits less 1.
+// A number that runs on behind the chunk ends at the chunk's end, where its end byte is a digit
+// and the line is declined. Needs 8 readable bytes in front of `line` and 18 from it on.
 [[gnu::always_inline]] inline std::uint32_t ShortPairLine(const std::uint8_t* line,
                                                           std::uint64_t& pair) {
-  const PairShape shape = ShortShapeOf(line);
-  if (!separatorBytes[line[shape.end1]] || ((shape.length1 - 1) | (shape.length2 - 1)) >= 8) {
+  const std::uint64_t digits = byteclass::Digits(byteclass::LoadChunk(line));
+  const auto notMinus1 = static_cast<std::uint64_t>(std::int64_t{plainLineBytes.notMinus[line[0]]});
+  const std::uint64_t nonDigits = digits ^ notMinus1;
+  const std::size_t end1 = LowestBitAtMost16(nonDigits);
+  // Mostly a space: it is tested by itself first, which GCC lays out about one instruction a
+  // line cheaper than the table alone.
+  if (line[end1] != ' ' && !separatorBytes[line[end1]]) {
     return 0;
   }
-  const std::uint32_t next = PastPlainLineEnd(line, shape);
-  if (next == 0) {
+  const std::size_t negative2 = plainLineBytes.minus[line[end1 + 1]];
+  const std::size_t start2 = end1 + 1 + negative2;  // the second number's first digit
+  const std::size_t length2 = LowestBitAtMost16(nonDigits >> start2);
+  if (((end1 + notMinus1) | (length2 - 1)) >= 8) {
     return 0;
   }
-  pair = byteclass::TwoShortDigitRunValues(line + shape.end1, shape.length1, line + shape.end2,
-                                           shape.length2, shape.negative1, shape.negative2);
-  return next;
+  const std::size_t end2 = start2 + length2;
+  // The line end as PastPlainLineEnd takes it, written out as in PlainPairLine, which GCC here
+  // too lays out about two instructions a line cheaper.
+  std::size_t next;
+  if (line[end2] == '\n') {
+    next = end2 + 1;
+  } else if (line[end2] == '\r' && line[end2 + 1] == '\n') {
+    next = end2 + 2;
+  } else {
+    return 0;
+  }
+  pair = byteclass::TwoShortNumberValues(line + end1, end1, line + end2, length2,
+                                         static_cast<std::ptrdiff_t>(notMinus1 + 2 * negative2));
+  return static_cast<std::uint32_t>(next);
 }
 
 // Where the four steps of a segment line (ReadInteger, ReadEnd, ReadInteger, ReadLineEnd) go on

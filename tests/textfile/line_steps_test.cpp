@@ -210,6 +210,10 @@ struct SplitCase {
 const SplitCase splitCases[] = {
     {"NineDigitsBothSigns", "123456789 -987654321\n"},
     {"Short", "-5 7\r\n"},
+    {"ShortEightDigitsBehindTheSign", "-12345678 -1234\n"},
+    {"ShortLineEndAtByte16", "-12345678 -12345\n"},
+    {"ShortSecondSignOnly", "1234567 -7654321\r\n"},
+    {"ShortControlByteBetween", "-7\x0b-8\n"},
     {"Tab", "12345\t54321\n"},
     {"Limits", "2147483647 -2147483648\n"},
     {"SixteenDigits", "0000000000000012 -0000000000000034\n"},

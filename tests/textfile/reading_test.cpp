@@ -639,6 +639,49 @@ TEST(DigitRunTest, TwoShortRunsHaveTheirSignedValuesAndOthersNone) {
   }
 }
 
+// Two numbers of 1 to 8 digits as the short line step gives them: the first run with its "-"
+// among its bytes, the second's "-" in front of its digits, with each pair of signs; the bytes in
+// front of each run, digits or not, must not count.
+TEST(DigitRunTest, TwoShortNumbersWithTheFirstSignAmongItsBytesHaveTheirValues) {
+  const char digits[] = "9876543210987654";
+  for (std::int32_t length1 = 1; length1 <= 8; ++length1) {
+    for (std::int32_t length2 = 1; length2 <= 8; ++length2) {
+      for (const bool minus1 : {false, true}) {
+        for (const bool minus2 : {false, true}) {
+          std::uint8_t bytes[64];
+          std::memset(bytes, '7', 24);
+          std::memset(bytes + 24, 255, 24);
+          std::memset(bytes + 48, '7', 16);
+          std::memcpy(bytes + 32 - length1, digits, static_cast<std::size_t>(length1));
+          std::memcpy(bytes + 64 - length2, digits + 8, static_cast<std::size_t>(length2));
+          if (minus1) {
+            bytes[32 - length1 - 1] = '-';
+          }
+          if (minus2) {
+            bytes[64 - length2 - 1] = '-';
+          }
+          std::int32_t value1 = 0;
+          std::int32_t value2 = 0;
+          for (std::int32_t i = 0; i < length1; ++i) {
+            value1 = value1 * 10 + (digits[i] - '0');
+          }
+          for (std::int32_t i = 0; i < length2; ++i) {
+            value2 = value2 * 10 + (digits[8 + i] - '0');
+          }
+          const std::ptrdiff_t signs = (minus1 ? -2 : -1) + (minus2 ? 2 : 0);
+          const std::uint64_t pair = byteclass::TwoShortNumberValues(
+              bytes + 32, static_cast<std::size_t>(length1 + (minus1 ? 1 : 0)), bytes + 64,
+              static_cast<std::size_t>(length2), signs);
+          const std::string where = "lengths " + std::to_string(length1) + ", " +
+                                    std::to_string(length2) + ", signs " + std::to_string(signs);
+          EXPECT_EQ(linestep::FirstOfPair(pair), minus1 ? -value1 : value1) << where;
+          EXPECT_EQ(linestep::SecondOfPair(pair), minus2 ? -value2 : value2) << where;
+        }
+      }
+    }
+  }
+}
+
 // Tokens of an optional sign and 0 to 17 digits, leading zeros in front of up to nine significant
 // ones, and the same with a byte next to the digits (a "/" or a ":") in each place: the check of
 // a number in front of a refill (generalstep::ShortNumberToken) takes exactly those of 1 to 16

@@ -145,6 +145,21 @@ inline std::uint64_t SignedPair(std::uint64_t magnitude1, std::uint32_t negative
                     negative2);
 }
 
+// TwoShortDigitRunValues as the short line step has the numbers, as on x86: the first run's
+// `bytes1` (1 to 9) count its "-" too, if it has one; the second run's `length2` (1 to 8) are its
+// digits; `signs` is -1, or -2 for the first number's "-", plus twice the second's (1 or 0). So
+// the first number has a "-" when `signs` is even, and the second when it is 0 or 1.
+[[gnu::always_inline]] inline std::uint64_t TwoShortNumberValues(const std::uint8_t* last1,
+                                                                 std::size_t bytes1,
+                                                                 const std::uint8_t* last2,
+                                                                 std::size_t length2,
+                                                                 std::ptrdiff_t signs) {
+  const auto negative1 = static_cast<std::uint32_t>(~signs & 1);
+  const std::uint32_t negative2 = signs >= 0 ? 1 : 0;
+  return TwoShortDigitRunValues(last1, static_cast<std::uint32_t>(bytes1 - negative1), last2,
+                                static_cast<std::uint32_t>(length2), negative1, negative2);
+}
+
 // The pair of signs that TwoCheckedShortSignedDigitRunValues takes: the "or" of these for the
 // numbers with a "-", as on x86.
 inline constexpr std::uint8_t firstMinus = 16;

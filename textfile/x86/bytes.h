@@ -129,12 +129,28 @@ inline std::uint32_t TenTo26(Chunk chunk) {
   return AllDigitValues(_mm_max_epu8(DigitRun(last1, length1), DigitRun(last2, length2)));
 }
 
-// 16 bytes of 255, then 16 of "0": the 16 from `length` on, taken off a chunk with saturation,
-// leave the digit values of its last `length` bytes, when those are decimal digits, and 0 in the
-// others.
-alignas(16) inline constexpr std::uint8_t lastDigitsBias[32] = {
-    255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-    '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+// The bias of the conversions of runs known to be digits, and the weights of the short step's
+// pairs of signs, in one table so that one pointer reaches both.
+struct BiasAndSignRows {
+  // 16 bytes of 255, then 16 of "0": the 16 from `length` on, taken off a chunk with saturation,
+  // leave the digit values of its last `length` bytes, when those are decimal digits, and 0 in
+  // the others.
+  alignas(16) std::uint8_t bias[32];
+  // The rows of signedGroupWeights (below) in the order of the short step's pairs of signs (see
+  // TwoShortNumberValues), -2 to 1: the pair indexes them from the third row on.
+  alignas(16) std::int16_t shortSignWeights[4][8];
+};
+
+inline constexpr BiasAndSignRows biasAndSignRows = {
+    {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+     '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'},
+    {{-10000, -1, 10000, 1, -10000, -1, 10000, 1},      // -2: the first number's "-"
+     {10000, 1, 10000, 1, 10000, 1, 10000, 1},          // -1: no "-"
+     {-10000, -1, -10000, -1, -10000, -1, -10000, -1},  // 0: both
+     {10000, 1, -10000, -1, 10000, 1, -10000, -1}}};    // 1: the second's
+
+inline constexpr const std::uint8_t (&lastDigitsBias)[32] = biasAndSignRows.bias;
+inline constexpr const std::int16_t (&shortSignWeights)[4][8] = biasAndSignRows.shortSignWeights;
 
 // DigitRun of a run known to be of decimal digits, in one step: the bias of lastDigitsBias taken
 // off with saturation clears the bytes in front of the run as it takes "0" off the run's own.
@@ -195,26 +211,52 @@ alignas(16) inline constexpr std::int16_t signedGroupWeights[4][8] = {
 #endif
 }
 
+// The eight bytes from `low` on in the low half of a chunk and the eight from `high` on in its
+// high half: the high half is loaded onto the low one in one instruction (movhps), with no
+// register of its own to be joined.
+inline __m128i EightBytesEach(const std::uint8_t* low, const std::uint8_t* high) {
+  const __m128i lowHalf = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low));
+  return _mm_castps_si128(
+      _mm_loadh_pi(_mm_castsi128_ps(lowHalf), reinterpret_cast<const __m64*>(high)));
+}
+
+// The signed values of two runs of decimal digits, the last eight bytes in front of each in a
+// half of `bytes` (EightBytesEach), with the bias rows of their lengths in the halves of `bias`:
+// the pairs, the groups of four, and last the two groups of each number with its signed weights,
+// the first value in the low 32 bits, the second in the high 32.
+[[gnu::always_inline]] inline std::uint64_t ShortRunValues(__m128i bytes, __m128i bias,
+                                                           const std::int16_t (&weights)[8]) {
+  const __m128i fours = FourDigitGroups(_mm_subs_epu8(bytes, bias));
+  return LowWord(_mm_madd_epi16(_mm_packs_epi32(fours, fours),
+                                _mm_load_si128(reinterpret_cast<const __m128i*>(weights))));
+}
+
 // The signed values of two runs of 1 to 8 decimal digits, each ending just in front of its
 // `last`, a "-" in front of a run counted by its `negative` (1 or 0): the first value in the low
 // 32 bits, the second in the high 32. Both runs go into one register, eight bytes each, so that
-// each step below takes both at once: the pairs, the groups of four, and last the two groups of
-// each number with its signed weights. Needs 8 readable bytes in front of each `last`.
+// each step of ShortRunValues takes both at once. The last eight of the bias's 16 bytes from
+// `length` on, as KnownDigitRun takes them off, leave the digit values of the last `length` bytes
+// of eight. Needs 8 readable bytes in front of each `last`.
 [[gnu::always_inline]] inline std::uint64_t TwoShortDigitRunValues(
     const std::uint8_t* last1, std::uint32_t length1, const std::uint8_t* last2,
     std::uint32_t length2, std::uint32_t negative1, std::uint32_t negative2) {
-  const auto eightBytes = [](const std::uint8_t* bytes) {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
-  };
-  const __m128i bytes = _mm_unpacklo_epi64(eightBytes(last1 - 8), eightBytes(last2 - 8));
-  // The last eight of the bias's 16 bytes from `length` on, as KnownDigitRun takes them off,
-  // leave the digit values of the last `length` bytes of eight.
-  const __m128i bias = _mm_unpacklo_epi64(eightBytes(lastDigitsBias + 8 + length1),
-                                          eightBytes(lastDigitsBias + 8 + length2));
-  const __m128i fours = FourDigitGroups(_mm_subs_epu8(bytes, bias));
-  const __m128i weights = _mm_load_si128(
-      reinterpret_cast<const __m128i*>(signedGroupWeights[negative1 + 2 * negative2]));
-  return LowWord(_mm_madd_epi16(_mm_packs_epi32(fours, fours), weights));
+  return ShortRunValues(EightBytesEach(last1 - 8, last2 - 8),
+                        EightBytesEach(lastDigitsBias + 8 + length1, lastDigitsBias + 8 + length2),
+                        signedGroupWeights[negative1 + 2 * negative2]);
+}
+
+// TwoShortDigitRunValues as the short line step has the numbers: the first run's `bytes1` (1 to
+// 9) count its "-" too, if it has one, which the bias takes off to 0, a leading zero digit; the
+// second run's `length2` (1 to 8) are its digits. `signs` is -1 or -2, all ones less one for the
+// first number's "-", plus twice the second's (1 or 0): -2 to 1, a value for each pair.
+[[gnu::always_inline]] inline std::uint64_t TwoShortNumberValues(const std::uint8_t* last1,
+                                                                 std::size_t bytes1,
+                                                                 const std::uint8_t* last2,
+                                                                 std::size_t length2,
+                                                                 std::ptrdiff_t signs) {
+  return ShortRunValues(EightBytesEach(last1 - 8, last2 - 8),
+                        EightBytesEach(lastDigitsBias + 8 + bytes1, lastDigitsBias + 8 + length2),
+                        shortSignWeights[2 + signs]);
 }
 
 // The pair of signs that TwoCheckedShortSignedDigitRunValues takes: the "or" of these for the
