@@ -5,7 +5,10 @@
 // that line, and the tests find it by that name.
 #include "counting/body.h"
 
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/runtime.h"
 #include "textfile/textfile.h"
@@ -67,34 +70,47 @@ struct Segment {
   return sameOrder & (reference.first < other.second);
 }
 
+// Four 32-bit lanes, one for each place of a batch, in the compiler's own vector types: it keeps
+// such a value in a register as one, where an array of four stays in memory, loaded and stored
+// at every batch.
+using FourLanes = std::int32_t __attribute__((vector_size(16)));
+using FourCounts = std::uint32_t __attribute__((vector_size(16)));
+
 // The reference segment once for each of the four places of a batch, so that the test of four
 // takes its endpoints as they stand, with no spreading of them at every batch.
 struct FourReferences {
-  alignas(16) std::int32_t first[4];
-  alignas(16) std::int32_t second[4];
+  FourLanes first;
+  FourLanes second;
 };
 
 FourReferences SpreadReference(Segment reference) {
-  FourReferences references;
-  for (int i = 0; i < 4; ++i) {
-    references.first[i] = reference.first;
-    references.second[i] = reference.second;
-  }
-  return references;
+  return FourReferences{FourLanes{} + reference.first, FourLanes{} + reference.second};
 }
 
-// Four segments tested against the reference segment, each adding its pass to its own count:
-// segments of the body's own, or the pairs of numbers that the line steps give.
-template <typename Pair>
-[[gnu::always_inline]] inline void PairTestFour(const FourReferences& references,
-                                                const Pair (&others)[4],
-                                                std::uint32_t (&passed)[4]) {
-  for (int i = 0; i < 4; ++i) {
-    passed[i] += PairTest(Segment{references.first[i], references.second[i]},
-                          Segment{others[i].first, others[i].second})
-                     ? 1
-                     : 0;
-  }
+// The four segments from `pairs` on, each as the word of its two endpoints that the line steps
+// give (linestep::PairOf), tested against the reference segment as PairTest tests each: all bits
+// set in the lane of each that passes, else 0.
+[[gnu::always_inline]] inline FourLanes PairTestFour(const FourReferences& references,
+                                                     const std::uint64_t* pairs) {
+  // Each word holds the first endpoint in its low 32 bits, which come first in memory: the first
+  // endpoints are the even lanes of the four words, the second ones the odd lanes.
+  static_assert(std::endian::native == std::endian::little);
+  FourLanes low;
+  FourLanes high;
+  std::memcpy(&low, &pairs[0], sizeof low);
+  std::memcpy(&high, &pairs[2], sizeof high);
+  const FourLanes first = __builtin_shufflevector(low, high, 0, 2, 4, 6);
+  const FourLanes second = __builtin_shufflevector(low, high, 1, 3, 5, 7);
+  const FourLanes sameOrder = ((references.first < first) & (references.second < second)) |
+                              ((references.first > first) & (references.second > second));
+  return sameOrder & (references.first < second);
+}
+
+// The passes of four segments, as PairTestFour gives them, added to the counts of their places.
+// A lane with all bits set is one below 0: each count runs down from 0, one for each pass, and
+// the sum of the four counts, taken away, is the number of passes.
+[[gnu::always_inline]] inline void CountPasses(FourCounts& passed, FourLanes passes) {
+  passed += std::bit_cast<FourCounts>(passes);
 }
 
 }  // namespace
@@ -136,22 +152,24 @@ void ProgramBody() {
     // the pass, fewer than four, tested, when the pass ends. The line steps give four segments
     // at once where they can; the others wait in `waiting` until four are there.
     const FourReferences references = SpreadReference(reference);
-    Segment waiting[4];
+    std::array<std::uint64_t, 4> waiting;
     std::uint32_t waitingCount = 0;
-    std::uint32_t passed[4] = {0, 0, 0, 0};
+    FourCounts passed{};
     struct Count {
       const FourReferences& references;
-      Segment (&waiting)[4];
+      std::array<std::uint64_t, 4>& waiting;
       std::uint32_t& waitingCount;
-      std::uint32_t (&passed)[4];
+      FourCounts& passed;
       void operator()(std::uint64_t pair) {
-        waiting[waitingCount] = Segment{linestep::FirstOfPair(pair), linestep::SecondOfPair(pair)};
+        waiting[waitingCount] = pair;
         if (++waitingCount == 4) {
-          PairTestFour(references, waiting, passed);
+          CountPasses(passed, PairTestFour(references, waiting.data()));
           waitingCount = 0;
         }
       }
-      void Four(const linestep::NumberPair (&pairs)[4]) { PairTestFour(references, pairs, passed); }
+      void Four(const std::uint64_t (&pairs)[4]) {
+        CountPasses(passed, PairTestFour(references, pairs));
+      }
     } count{references, waiting, waitingCount, passed};
     // The other segments of the pass: as many as the line steps read one after the other (and
     // behind a line of another shape, those the general step reads), then the one they leave,
@@ -173,9 +191,10 @@ void ProgramBody() {
       count(linestep::PairOf(other.first, other.second));
       --othersLeft;
     }
-    matchCount += passed[0] + passed[1] + passed[2] + passed[3];
+    matchCount -= passed[0] + passed[1] + passed[2] + passed[3];  // see CountPasses
     for (std::uint32_t i = 0; i < waitingCount; ++i) {
-      matchCount += PairTest(reference, waiting[i]) ? 1 : 0;
+      const Segment other{linestep::FirstOfPair(waiting[i]), linestep::SecondOfPair(waiting[i])};
+      matchCount += PairTest(reference, other) ? 1 : 0;
     }
     ++referenceLine;
     ResetText(inputFile);

@@ -7,9 +7,7 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "textfile/bytes.h"
 
@@ -107,22 +105,6 @@ inline std::int32_t SecondOfPair(std::uint64_t pair) {
 inline std::uint64_t PairOf(std::int32_t first, std::int32_t second) {
   return std::uint64_t{static_cast<std::uint32_t>(first)} |
          std::uint64_t{static_cast<std::uint32_t>(second)} << 32;
-}
-
-// The two numbers of a line apart, as the short loop gives them four at a time.
-struct NumberPair {
-  std::int32_t first;
-  std::int32_t second;
-};
-
-// The numbers of a pair word apart. Its low 32 bits, the first number, come first in memory, so
-// a copy of its bytes is one store of the word; the four pairs of the short loop are then read
-// back apart by two shuffles, where shifts would take two more.
-inline NumberPair NumberPairOf(std::uint64_t pair) {
-  static_assert(std::endian::native == std::endian::little && sizeof(NumberPair) == sizeof pair);
-  NumberPair numbers;
-  std::memcpy(&numbers, &pair, sizeof numbers);
-  return numbers;
 }
 
 [[gnu::always_inline]] inline bool PairValues(const std::uint8_t* line, const PairShape& shape,

@@ -213,36 +213,109 @@ inline PairLineStep LeaveSplitLine(const PairLineResult& result, std::int32_t& f
 // lines (linestep::ShortPairLine) or lines of other shapes (the general step).
 enum class LineRun : std::uint8_t { shortLines, otherShapes };
 
-// What the line loops below give the numbers of the lines they read whole to, in the lines'
-// order: `visit(pair)` takes one line, its two numbers as one word (linestep::PairOf), and
-// `visit.Four(pairs)` four read one after the other (linestep::NumberPair each), which the short
-// loop gives where it can, so that a visit that takes lines four at a time counts none of them
-// one by one. EachLine makes a visit of a callable that takes one line.
+// What the line loops below give the numbers of the lines they read whole to, each line's two
+// as one word (linestep::PairOf), in the lines' order: `visit(pair)` takes one line, and
+// `visit.Four(pairs)` four read one after the other, which the short and the plain loops give
+// where they can, so that a visit that takes lines four at a time counts none of them one by one.
+// EachLine makes a visit of a callable that takes one line.
 template <typename One>
 struct EachLine {
   One one;
   void operator()(std::uint64_t pair) { one(pair); }
-  void Four(const linestep::NumberPair (&pairs)[4]) {
-    for (const linestep::NumberPair& pair : pairs) {
-      one(linestep::PairOf(pair.first, pair.second));
+  void Four(const std::uint64_t (&pairs)[4]) {
+    for (const std::uint64_t pair : pairs) {
+      one(pair);
     }
   }
 };
+
+// What ReadSplitPlainLine finds at a line that the plain step declined: the step of the line that
+// the refill at the buffer's end comes in (linestep::SplitStep), fromFirst when no refill splits
+// a plain line there, and done once the line is read across the refill; and the line's `rest`,
+// its bytes from bufferPos to the buffer's end.
+struct DeclinedPlainLine {
+  PairLineStep step;
+  std::int32_t rest;
+};
+
+// The line that ReadSplitPlainLine read across the refill: its length, and the place just past
+// it, in the new bytes. A length of 0 for none.
+struct SplitPlainLineRead {
+  const std::uint8_t* after;
+  std::uint32_t length;
+};
+
+// The line at `line`, which the plain step declined, with the record's position moved to it:
+// when it is the start of a plain line that the refill at the buffer's end splits, the refill is
+// made (RefillInSplitLine) and the line read by the plain step from the copy of its first bytes
+// in front of the buffer, its numbers in `pair`. Otherwise it is read no such way, and
+// `declined` says what the caller does with it. The shape is taken again here rather than kept
+// from the plain step, which would hold registers in the loop for a line or two a buffer-full.
+[[gnu::always_inline]] inline SplitPlainLineRead ReadSplitPlainLine(TextFile& file,
+                                                                    const std::uint8_t* line,
+                                                                    std::uint64_t& pair,
+                                                                    DeclinedPlainLine& declined) {
+  std::uint8_t* const buffer = BufferBytes(file);
+  const auto pos = static_cast<std::int32_t>(line - buffer);
+  file.bufferPos = pos;
+  const std::int32_t rest = file.bufferEnd - pos;
+  declined.rest = rest;
+  declined.step =
+      rest <= longestSplitStart
+          ? linestep::SplitStep(line, rest, linestep::ShapeOf(line, linestep::NonDigitsFrom(line)))
+          : PairLineStep::fromFirst;
+  if (declined.step == PairLineStep::fromFirst) {
+    return {line, 0};
+  }
+  RefillInSplitLine(file);
+  const std::uint8_t* const copy = buffer - rest;
+  const std::uint32_t next = linestep::PlainPairLine(copy, pair);
+  if (next != 0) {
+    declined.step = PairLineStep::done;
+  }
+  return {copy + next, next};
+}
+
+// Four plain lines from `line` on, one after the other, the line a refill splits among them
+// read across the refill (ReadSplitPlainLine): how many were read whole, with `line` just past
+// them and their numbers in `pairs`. Fewer than four when a line is declined (`declined` says
+// what it is) or just behind a short line that a refill split (`declined` says done). Written
+// out four times, so that each line's numbers go to a place of their own, with no count of them.
+[[gnu::always_inline]] inline std::uint32_t FourPlainLines(TextFile& file,
+                                                           const std::uint8_t*& line,
+                                                           std::uint64_t (&pairs)[4],
+                                                           DeclinedPlainLine& declined) {
+#pragma GCC unroll 4
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    const std::uint32_t next = linestep::PlainPairLine(line, pairs[i]);
+    if (next != 0) [[likely]] {
+      line += next;
+      continue;
+    }
+    const SplitPlainLineRead across = ReadSplitPlainLine(file, line, pairs[i], declined);
+    if (across.length == 0) {
+      return i;
+    }
+    line = across.after;
+    if (across.length <= linestep::shortLineLength) {
+      return i + 1;
+    }
+  }
+  return 4;
+}
 
 // Up to four lines from `line` on, one after the other, by `step` (a line step): how many it
 // took, with `line` just past them and their numbers in `pairs`, in their order. Written out
 // four times, so that each line's numbers go to a place of their own, with no count of them.
 template <typename Step>
 [[gnu::always_inline]] inline std::uint32_t FourLines(const std::uint8_t*& line,
-                                                      linestep::NumberPair (&pairs)[4], Step step) {
+                                                      std::uint64_t (&pairs)[4], Step step) {
 #pragma GCC unroll 4
   for (std::uint32_t i = 0; i < 4; ++i) {
-    std::uint64_t pair;
-    const std::uint32_t next = step(line, pair);
+    const std::uint32_t next = step(line, pairs[i]);
     if (next == 0) {
       return i;
     }
-    pairs[i] = linestep::NumberPairOf(pair);
     line += next;
   }
   return 4;
@@ -251,15 +324,16 @@ template <typename Step>
 // Up to `left` lines of two numbers read one after the other, each as ReadInteger, ReadEnd,
 // ReadInteger and ReadLineEnd read it, in one step where it can: a whole line in the buffer, or
 // the line a refill splits, read across the refill that the rules make in it. The loop keeps the
-// position in a register: `visit` gets the numbers of each line that is read whole (see
-// EachLine), and `left` counts them down. done when the lines it took are read
-// whole: all of them (`left` is 0), or up to one behind which another run goes on (`left` is
-// above 0, and `run` says which: behind a line of another shape, which the general step read,
-// ReadGeneralPairLines; behind a short line that a refill split, ReadShortPairLines). Otherwise the
-// step that the line at bufferPos goes on from (by the rules, with the check after each), its
-// numbers read so far in `first` and `second`, and that line is neither visited nor counted.
-// For a record that ReadyForLineSteps finds ready; a caller that checks after every step (and
-// stops at the first failure) knows it ready from one test to the next close or open.
+// position in a register and reads four lines at a time where it can (FourPlainLines): `visit`
+// gets the numbers of each line that is read whole (see EachLine), and `left` counts them down.
+// done when the lines it took are read whole: all of them (`left` is 0), or up to one behind which
+// another run goes on (`left` is above 0, and `run` says which: behind a line of another shape,
+// which the general step read, ReadGeneralPairLines; behind a short line that a refill split,
+// ReadShortPairLines). Otherwise the step that the line at bufferPos goes on from (by the rules,
+// with the check after each), its numbers read so far in `first` and `second`, and that line is
+// neither visited nor counted. For a record that ReadyForLineSteps finds ready; a caller that
+// checks after every step (and stops at the first failure) knows it ready from one test to the next
+// close or open.
 template <typename Visit>
 [[gnu::always_inline]] inline PairLineStep ReadIntegerPairLines(TextFile& file, std::int64_t& left,
                                                                 std::int32_t& first,
@@ -267,53 +341,62 @@ template <typename Visit>
                                                                 SplitToken& split, LineRun& run,
                                                                 Visit& visit) {
   const std::uint8_t* line = BufferBytes(file) + file.bufferPos;
-  for (; left > 0; --left) {
-    std::uint64_t pair;
-    std::uint32_t next = linestep::PlainPairLine(line, pair);
-    if (next != 0) {
-      line += next;
-      visit(pair);
-      continue;
-    }
-    // Declined: a line of another shape, read by the general step, or the line a refill splits,
-    // read across the refill, or a line for the rules. The buffer's place is taken here, from
-    // behind an empty asm statement: the compiler would otherwise hold it in a register through
-    // the loop, for this path alone, and the loop has none to spare.
-    std::uint8_t* buffer = BufferBytes(file);
-    asm("" : "+r"(buffer));
-    const auto pos = static_cast<std::int32_t>(line - buffer);
-    file.bufferPos = pos;
-    const std::int32_t rest = file.bufferEnd - pos;
-    PairLineResult other{PairLineStep::fromFirst, 0, 0};
-    // The shape is taken again here rather than kept from the plain step, which would hold
-    // registers in the loop for a line or two a buffer-full.
-    const PairLineStep step =
-        rest <= longestSplitStart
-            ? linestep::SplitStep(line, rest,
-                                  linestep::ShapeOf(line, linestep::NonDigitsFrom(line)))
-            : PairLineStep::fromFirst;
-    // Mostly the line a refill splits: a line of another shape sends the lines behind it to
-    // ReadGeneralPairLines, which reads their run.
-    if (step == PairLineStep::fromFirst) [[unlikely]] {
-      other = ReadOtherShapeLine(file, rest, split);
+  DeclinedPlainLine declined;
+  while (left > 0) {
+    if (left >= 4) {
+      // Groups of four, in a loop of their own that tests `left` once a group: the compiler lays
+      // out the plain loop about two instructions a line better so.
+      std::uint64_t pairs[4];
+      std::uint32_t read;
+      do {
+        read = FourPlainLines(file, line, pairs, declined);
+        if (read != 4) {
+          break;
+        }
+        visit.Four(pairs);
+        left -= 4;
+      } while (left >= 4);
+      if (read == 4) {
+        continue;
+      }
+      // A group that a line ended: the ones in front of it go to the visit one by one.
+      for (std::uint32_t i = 0; i < read; ++i) {
+        visit(pairs[i]);
+      }
+      left -= read;
     } else {
-      RefillInSplitLine(file);
-      line = buffer - rest;
-      next = linestep::PlainPairLine(line, pair);
+      // Fewer than four left: one at a time, the line a refill splits read as in the groups.
+      std::uint64_t pair;
+      const std::uint32_t next = linestep::PlainPairLine(line, pair);
       if (next != 0) {
         line += next;
         visit(pair);
-        if (next <= linestep::shortLineLength) {
-          // The lines behind a short one are mostly short too.
-          --left;
-          file.bufferPos = static_cast<std::int32_t>(line - buffer);
-          run = LineRun::shortLines;
-          return PairLineStep::done;
-        }
+        --left;
         continue;
       }
-      other = ReadSplitLineDeclined(file, step, rest, split);
+      const SplitPlainLineRead across = ReadSplitPlainLine(file, line, pair, declined);
+      if (across.length != 0) {
+        line = across.after;
+        visit(pair);
+        --left;
+        if (across.length > linestep::shortLineLength) {
+          continue;
+        }
+      }
     }
+    if (declined.step == PairLineStep::done) {
+      // Behind a short line that a refill split: the lines behind it are mostly short too.
+      file.bufferPos = static_cast<std::int32_t>(line - BufferBytes(file));
+      run = LineRun::shortLines;
+      return PairLineStep::done;
+    }
+    // Mostly a line of another shape, which sends the lines behind it to ReadGeneralPairLines,
+    // which reads their run; else a split line that the plain step declined after the refill, or
+    // a line for the rules.
+    const PairLineResult other =
+        declined.step == PairLineStep::fromFirst
+            ? ReadOtherShapeLine(file, declined.rest, split)
+            : ReadSplitLineDeclined(file, declined.step, declined.rest, split);
     if (other.step != PairLineStep::done) {
       return LeaveSplitLine(other, first, second);
     }
@@ -384,7 +467,7 @@ template <typename Visit>
     if (left >= 4) {
       // Four at a time; when one of them is declined, the ones in front of it are visited one
       // by one.
-      linestep::NumberPair pairs[4];
+      std::uint64_t pairs[4];
       const std::uint32_t read =
           FourLines(line, pairs, [](const std::uint8_t* at, std::uint64_t& numbers) {
             return linestep::ShortPairLine(at, numbers);
@@ -395,7 +478,7 @@ template <typename Visit>
         continue;
       }
       for (std::uint32_t i = 0; i < read; ++i) {
-        visit(linestep::PairOf(pairs[i].first, pairs[i].second));
+        visit(pairs[i]);
       }
       left -= read;
     } else {

@@ -133,22 +133,36 @@ class LineStepsTest : public TextFileTest {
         return "M" + std::string(1, static_cast<char>('a' + linesInFront + 2));
       };
       struct Front {
-        const char* name;
+        std::string name;
         std::string bytes;
         std::vector<std::string> steps;
       };
-      const Front fronts[] = {
+      std::vector<Front> fronts = {
           {"after a line end", LongLine(before), {"LPPP", "LMc"}},
           {"after a skip", shortLines, {skip + "PPP", skip + "Mc"}},
           {"after lines of other shapes", otherShapes, {runOf(otherLines)}},
           {"after short lines read in the same run", shortSegments, {runOf(segmentLines)}},
       };
+      // Behind plain lines that the run reads four at a time, the line under test in each place
+      // of a group of four, and the run one line longer, so that the group can hold it and the
+      // three behind it (the last past the end of the file).
+      static const char* const places[] = {"first", "second", "third", "fourth"};
+      for (std::size_t place = 0; place < 4; ++place) {
+        std::size_t plainLines = 0;
+        const std::string plainSegments = PlainSegmentLines(before, place, plainLines);
+        if (!plainSegments.empty()) {
+          fronts.push_back({"after plain lines, the line under test " + std::string(places[place]) +
+                                " in a group of four",
+                            plainSegments,
+                            {"M" + std::string(1, static_cast<char>('a' + plainLines + 3))}});
+        }
+      }
       for (const Front& front : fronts) {
         ASSERT_EQ(front.bytes.size(), before);
         // The line read alone, as the first of a pass, and within a run of lines.
         for (const std::string& steps : front.steps) {
-          const std::string where = std::string(front.name) + ", split " + std::to_string(offset) +
-                                    " bytes in, steps " + steps;
+          const std::string where =
+              front.name + ", split " + std::to_string(offset) + " bytes in, steps " + steps;
           const std::string& bytes = front.bytes;
           ExpectSameAsRules(bytes + line + "5 6\n-7 8\n", steps, {}, where);
           ExpectSameAsRules(bytes + line.substr(0, offset), steps, {}, where + ", end of the file");
@@ -189,6 +203,31 @@ class LineStepsTest : public TextFileTest {
       bytes += "7 8\n";
     }
     return bytes;
+  }
+
+  // Exactly `size` bytes of plain segment lines, each with a first number of nine digits or more
+  // (20 to 35 bytes, no short line), which the run reads four at a time: as few of them as fill
+  // the size and leave the line behind them in the given place (0 to 3) of a group of four,
+  // `lines` of them in all, 22 at most. Empty when no such count fills the size.
+  static std::string PlainSegmentLines(std::size_t size, std::size_t place, std::size_t& lines) {
+    for (lines = place == 0 ? 4 : place; lines <= 22; lines += 4) {
+      if (size < 20 * lines || size > 35 * lines) {
+        continue;
+      }
+      // Leading zeros, up to 15 a line (7 in the first number, 8 in the second), make up the
+      // bytes that lines of 20 leave.
+      std::size_t zeros = size - 20 * lines;
+      std::string bytes;
+      for (std::size_t i = 0; i < lines; ++i) {
+        const std::size_t first = std::min<std::size_t>(zeros, 7);
+        const std::size_t second = std::min<std::size_t>(zeros - first, 8);
+        zeros -= first + second;
+        bytes += std::string(first, '0') + std::to_string(100000000 + i) + " -" +
+                 std::string(second, '0') + std::to_string(87654321 - i) + "\n";
+      }
+      return bytes;
+    }
+    return "";
   }
 
   static std::string ShortLines(std::size_t size, std::size_t& lines) {
