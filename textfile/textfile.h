@@ -464,7 +464,7 @@ template <typename Visit>
   while (left > 0) {
     std::uint64_t pair;
     std::uint32_t next;
-    if (left >= 4) {
+    if (left >= 4) [[likely]] {
       // Four at a time; when one of them is declined, the ones in front of it are visited one
       // by one.
       std::uint64_t pairs[4];
