@@ -3,6 +3,7 @@
 // on 64-bit ARM. The build's processor chooses; nothing else includes an intrinsics header.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace byteclass {
@@ -11,6 +12,13 @@ namespace byteclass {
 alignas(16) inline constexpr std::uint8_t firstBytesMask[32] = {
     255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
     0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0};
+
+// The pair of signs of two numbers as the line steps' conversions take it: -1, less 1 for the
+// first number's "-" (`negative1` 1 or 0), plus twice the second's: -2 to 1, a value for each
+// pair.
+inline std::ptrdiff_t SignPair(std::size_t negative1, std::size_t negative2) {
+  return static_cast<std::ptrdiff_t>(2 * negative2) - 1 - static_cast<std::ptrdiff_t>(negative1);
+}
 
 }  // namespace byteclass
 

@@ -67,18 +67,17 @@ struct PairShape {
   return shape;
 }
 
-// The non-digits of the 32 bytes from `line` on, bit 0 for the first, and every bit above: the
-// complement of the 64-bit mask of digits, whose upper 32 bits are 0.
-[[gnu::always_inline]] inline std::uint64_t NonDigitsFrom(const std::uint8_t* line) {
+// The digits of the 32 bytes from `line` on, bit 0 for the first; the upper 32 bits are 0.
+[[gnu::always_inline]] inline std::uint64_t DigitsFrom(const std::uint8_t* line) {
   const std::uint32_t low = byteclass::Digits(byteclass::LoadChunk(line));
   const std::uint32_t high = byteclass::Digits(byteclass::LoadChunk(line + 16));
-  return ~(std::uint64_t{high} << 16 | low);
+  return std::uint64_t{high} << 16 | low;
 }
 
-// Both lengths 1 to 16 in one unsigned comparison: a length of 0 becomes the largest value, and
-// the "or" of two numbers below 16 is below 16 exactly when both are.
-[[gnu::always_inline]] inline bool LengthsFit(const PairShape& shape) {
-  return ((shape.length1 - 1) | (shape.length2 - 1)) < 16;
+// The non-digits of the 32 bytes from `line` on, bit 0 for the first, and every bit above: the
+// complement of DigitsFrom.
+[[gnu::always_inline]] inline std::uint64_t NonDigitsFrom(const std::uint8_t* line) {
+  return ~DigitsFrom(line);
 }
 
 // The values of the two numbers, when both are in -2147483648 to 2147483647. Two numbers of at
@@ -91,8 +90,9 @@ struct PairShape {
                                              shape.length2, shape.negative1, shape.negative2);
     return true;
   }
-  return byteclass::TwoLongDigitRunValues(line + shape.end1, shape.length1, line + shape.end2,
-                                          shape.length2, shape.negative1, shape.negative2, pair);
+  return byteclass::TwoLongDigitRunValues(
+      line + shape.end1, shape.length1, line + shape.end2, shape.length2,
+      byteclass::SignPair(shape.negative1, shape.negative2), pair);
 }
 
 // Two numbers as one word, as PairWordValues gives them: the first in the low 32 bits.
@@ -118,40 +118,80 @@ inline std::uint64_t PairOf(std::int32_t first, std::int32_t second) {
   return true;
 }
 
-// The offset just past the line end behind the second number, a LF or a CR LF; 0 for any other
-// byte there.
-[[gnu::always_inline]] inline std::uint32_t PastPlainLineEnd(const std::uint8_t* line,
-                                                             const PairShape& shape) {
-  std::uint32_t next = shape.end2 + 1;
-  if (line[shape.end2] != '\n') {
-    if (line[shape.end2] != '\r' || line[next] != '\n') {
-      return 0;
-    }
-    ++next;
+// The offset just past the line end behind the second number, which ends at `end2`: a LF or a CR
+// LF; 0 for any other byte there. The LF is tested first, which GCC lays out about one
+// instruction a line cheaper in the plain loop than a first test for a byte other than a LF.
+[[gnu::always_inline]] inline std::size_t PastPlainLineEnd(const std::uint8_t* line,
+                                                           std::size_t end2) {
+  if (line[end2] == '\n') {
+    return end2 + 1;
   }
-  return next;
+  if (line[end2] == '\r' && line[end2 + 1] == '\n') {
+    return end2 + 2;
+  }
+  return 0;
+}
+
+// The place of the lowest set bit of a mask that has one at `limit` or below, as the masks of the
+// line steps have (16 for the short step's one chunk, 32 for the plain step's two): the compiler
+// is told so, and then knows each offset of the line small, and the offset past the line end
+// never 0, with no test of its own.
+template <std::size_t limit>
+[[gnu::always_inline]] inline std::size_t LowestBitAtMost(std::uint64_t mask) {
+  const std::size_t at = byteclass::LowestBitAt(mask);
+  if (at > limit) {
+    __builtin_unreachable();
+  }
+  return at;
 }
 
 // The line from `line` on in the plain shape: the offset just past its line end, with the
-// numbers in `pair`; 0, with `pair` untouched, for any other line. Needs 16 readable bytes in
-// front of `line` and 36 from it on.
+// numbers in `pair`; 0, with `pair` untouched, for any other line. Its shape is found as
+// ShortPairLine (below) finds its own, in the 32 bytes of two chunks: the digits flipped with the
+// first byte's notMinus give the non-digits, every bit above the 32 set, with a leading "-" taken
+// as a digit, so the first run's end is its count of bytes with the sign, and that end plus
+// notMinus is its count of digits less 1; the second run is looked for behind its "-", so the
+// lowest set bit there is its count of digits. Both counts, 1 to 16, are tested in one unsigned
+// comparison: a count of 0 less 1 becomes the largest value, and the "or" of two values below 16
+// is below 16 exactly when both are. A number that runs on behind the 32 bytes ends at the 32nd,
+// where its end byte is a digit and the line is declined. Needs 16 readable bytes in front of
+// `line` and 36 from it on.
 [[gnu::always_inline]] inline std::uint32_t PlainPairLine(const std::uint8_t* line,
                                                           std::uint64_t& pair) {
-  const PairShape shape = ShapeOf(line, NonDigitsFrom(line));
-  if (!separatorBytes[line[shape.end1]] || !LengthsFit(shape)) {
+  const auto notMinus1 = static_cast<std::uint64_t>(std::int64_t{plainLineBytes.notMinus[line[0]]});
+  const std::uint64_t nonDigits = DigitsFrom(line) ^ notMinus1;
+  const std::size_t end1 = LowestBitAtMost<32>(nonDigits);
+  // The table alone here, with no test for a space in front of it as in ShortPairLine: in the
+  // plain loop GCC lays that out about two instructions a line cheaper for tabs, and no dearer
+  // for spaces.
+  if (!separatorBytes[line[end1]]) {
     return 0;
   }
-  // The line end as PastPlainLineEnd takes it, written out in this order: in the plain loop the
-  // compiler lays out PastPlainLineEnd's order about one instruction a line worse.
-  std::uint32_t next;
-  if (line[shape.end2] == '\n') {
-    next = shape.end2 + 1;
-  } else if (line[shape.end2] == '\r' && line[shape.end2 + 1] == '\n') {
-    next = shape.end2 + 2;
-  } else {
+  const std::size_t negative2 = plainLineBytes.minus[line[end1 + 1]];
+  const std::size_t start2 = end1 + 1 + negative2;  // the second number's first digit
+  const std::size_t length2 = LowestBitAtMost<32>(nonDigits >> start2);
+  const std::size_t fewer1 = end1 + notMinus1;  // the first number's digits less 1
+  if ((fewer1 | (length2 - 1)) >= 16) {
     return 0;
   }
-  return PairWordValues(line, shape, pair) ? next : 0;
+  const std::size_t end2 = start2 + length2;
+  const std::size_t next = PastPlainLineEnd(line, end2);
+  if (next == 0) {
+    return 0;
+  }
+  // The pair of signs as TwoShortNumberValues and TwoLongDigitRunValues take it: notMinus, -1 or
+  // -2, plus twice the second number's "-".
+  const auto signs = static_cast<std::ptrdiff_t>(notMinus1 + 2 * negative2);
+  if ((fewer1 | (length2 - 1)) < 8) {
+    // Up to eight digits each: the first run's bytes with its sign, up to nine, as the short
+    // conversion takes them.
+    pair = byteclass::TwoShortNumberValues(line + end1, end1, line + end2, length2, signs);
+    return static_cast<std::uint32_t>(next);
+  }
+  return byteclass::TwoLongDigitRunValues(line + end1, fewer1 + 1, line + end2, length2, signs,
+                                          pair)
+             ? static_cast<std::uint32_t>(next)
+             : 0;
 }
 
 // A short line: the plain shape with both numbers in its first 16 bytes, at most eight digits
@@ -163,17 +203,6 @@ inline constexpr std::uint32_t shortLineLength = 16;
 // the non-digits above the chunk are set.
 [[gnu::always_inline]] inline PairShape ShortShapeOf(const std::uint8_t* line) {
   return ShapeOf(line, ~std::uint64_t{byteclass::Digits(byteclass::LoadChunk(line))});
-}
-
-// The place of the lowest set bit of a mask that has one at 16 or below, as the short step's
-// masks have: the compiler is told so, and then knows each offset of the line small, and the
-// offset past the line end never 0, with no test of its own.
-[[gnu::always_inline]] inline std::size_t LowestBitAtMost16(std::uint64_t mask) {
-  const std::size_t at = byteclass::LowestBitAt(mask);
-  if (at > 16) {
-    __builtin_unreachable();
-  }
-  return at;
 }
 
 // The short line from `line` on: the offset just past its line end, with the numbers in `pair`;
@@ -193,7 +222,7 @@ inline constexpr std::uint32_t shortLineLength = 16;
   const std::uint64_t digits = byteclass::Digits(byteclass::LoadChunk(line));
   const auto notMinus1 = static_cast<std::uint64_t>(std::int64_t{plainLineBytes.notMinus[line[0]]});
   const std::uint64_t nonDigits = digits ^ notMinus1;
-  const std::size_t end1 = LowestBitAtMost16(nonDigits);
+  const std::size_t end1 = LowestBitAtMost<16>(nonDigits);
   // Mostly a space: it is tested by itself first, which GCC lays out about one instruction a
   // line cheaper than the table alone.
   if (line[end1] != ' ' && !separatorBytes[line[end1]]) {
@@ -201,13 +230,13 @@ inline constexpr std::uint32_t shortLineLength = 16;
   }
   const std::size_t negative2 = plainLineBytes.minus[line[end1 + 1]];
   const std::size_t start2 = end1 + 1 + negative2;  // the second number's first digit
-  const std::size_t length2 = LowestBitAtMost16(nonDigits >> start2);
+  const std::size_t length2 = LowestBitAtMost<16>(nonDigits >> start2);
   if (((end1 + notMinus1) | (length2 - 1)) >= 8) {
     return 0;
   }
   const std::size_t end2 = start2 + length2;
-  // The line end as PastPlainLineEnd takes it, written out as in PlainPairLine, which GCC here
-  // too lays out about two instructions a line cheaper.
+  // The line end as PastPlainLineEnd takes it, written out here: in the short loop GCC lays out
+  // the call about two instructions a line worse, keeping the byte at the end on the stack.
   std::size_t next;
   if (line[end2] == '\n') {
     next = end2 + 1;

@@ -14,8 +14,10 @@ bool LongNumbersOf(const std::uint8_t* line, std::size_t stop1, std::size_t fewe
   const std::size_t length2 = fewer2 + 1;
   return byteclass::TwoDigitRuns(last1, length1, last2, length2) &&
          byteclass::TwoLongDigitRunValues(
-             last1, static_cast<std::uint32_t>(length1), last2, static_cast<std::uint32_t>(length2),
-             (signs & byteclass::firstMinus) != 0, (signs & byteclass::secondMinus) != 0, pair);
+             last1, length1, last2, length2,
+             byteclass::SignPair((signs & byteclass::firstMinus) != 0,
+                                 (signs & byteclass::secondMinus) != 0),
+             pair);
 }
 
 // The general step with the rules' classes: the tokens are the runs of bytes that are no blank

@@ -256,6 +256,8 @@ const SplitCase splitCases[] = {
     {"Tab", "12345\t54321\n"},
     {"Limits", "2147483647 -2147483648\n"},
     {"SixteenDigits", "0000000000000012 -0000000000000034\n"},
+    {"SixteenDigitsBehindTheFirstSign", "-0000000000000012 34\r\n"},
+    {"SeventeenDigitsBehindTheFirstSign", "-00000000000000012 34\n"},
     {"SecondOutOfRange", "1 2147483648\n"},
     {"FirstOutOfRange", "2147483648 1\n"},
     {"FirstOutOfRangeBelow", "-2147483649 1\n"},
@@ -351,7 +353,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, OtherShapeSplitTest, ::testing::ValuesIn(otherSh
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Leading zeros at every length the line step takes: each number's digits are placed by their
-// count, so a wrong weight for any one of the 16 positions gives a wrong value.
+// count, so a wrong weight for any one of the 16 positions gives a wrong value. The number stands
+// first without a sign and with a "-", which the step counts among the first run's bytes (17 of
+// them for 16 digits), and second behind a "-".
 class LeadingZerosTest : public LineStepsTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(LeadingZerosTest, NumbersOfEachLengthReadAsByTheRules) {
@@ -359,11 +363,12 @@ TEST_P(LeadingZerosTest, NumbersOfEachLengthReadAsByTheRules) {
   const std::string digits = "123456789";
   const std::string value = digits.substr(digits.size() - std::min(length, digits.size()));
   const std::string number = std::string(length - value.size(), '0') + value;
-  const std::string bytes = "1 1\n" + number + " -7\n" + "7 -" + number + "\r\n" + "2 2\n";
+  const std::string bytes =
+      "1 1\n" + number + " -7\n" + "7 -" + number + "\r\n" + "-" + number + " 7\n" + "2 2\n";
   TextFile other;
   OpenWith(file, bytes, "C:\\a.txt");
   OpenWith(other, bytes, "C:\\b.txt");
-  for (int line = 0; line < 4; ++line) {
+  for (int line = 0; line < 5; ++line) {
     std::int32_t fast[2] = {-1, -1};
     std::int32_t rules[2] = {-2, -2};
     PairLineStep taken;
@@ -372,9 +377,12 @@ TEST_P(LeadingZerosTest, NumbersOfEachLengthReadAsByTheRules) {
     EXPECT_EQ(fast[0], rules[0]) << number << ", line " << line;
     EXPECT_EQ(fast[1], rules[1]) << number << ", line " << line;
     EXPECT_EQ(file.bufferPos, other.bufferPos);
-    if (line == 1 || line == 2) {
+    if (line >= 1 && line <= 3) {
       EXPECT_EQ(taken, PairLineStep::done) << "the line step reads " << number << " itself";
-      EXPECT_EQ(line == 1 ? fast[0] : -fast[1], std::stoi(value));
+      const std::int32_t magnitude = std::stoi(value);
+      const std::int32_t expected[3][2] = {{magnitude, -7}, {7, -magnitude}, {-magnitude, 7}};
+      EXPECT_EQ(fast[0], expected[line - 1][0]) << number << ", line " << line;
+      EXPECT_EQ(fast[1], expected[line - 1][1]) << number << ", line " << line;
     }
   }
 }

@@ -682,6 +682,54 @@ TEST(DigitRunTest, TwoShortNumbersWithTheFirstSignAmongItsBytesHaveTheirValues) 
   }
 }
 
+// Two runs of every pair of lengths from 1 to 16 as the plain line step converts them, with each
+// pair of signs: numbers of nine digits and more, at and around the limits and around 2100000000
+// (where the conversion stops folding the signs into its weights), with zeros in front up to the
+// run's length, and digits in front of each run that must not count. Within -2147483648 to
+// 2147483647 both have their signed values; otherwise there are none.
+TEST(DigitRunTest, TwoLongRunsHaveTheirSignedValuesWithinTheLimitsOnly) {
+  const std::string tails[] = {"987654321",  "2099999999", "2100000000",
+                               "2147483647", "2147483648", "9876543210987654"};
+  const auto runOf = [](const std::string& tail, std::size_t length) {
+    return length >= tail.size() ? std::string(length - tail.size(), '0') + tail
+                                 : tail.substr(tail.size() - length);
+  };
+  for (std::size_t length1 = 1; length1 <= 16; ++length1) {
+    for (std::size_t length2 = 1; length2 <= 16; ++length2) {
+      for (const std::string& tail1 : tails) {
+        for (const std::string& tail2 : tails) {
+          const std::string run1 = runOf(tail1, length1);
+          const std::string run2 = runOf(tail2, length2);
+          std::uint8_t bytes[64];
+          std::memset(bytes, '7', sizeof bytes);
+          std::memcpy(bytes + 32 - length1, run1.data(), length1);
+          std::memcpy(bytes + 64 - length2, run2.data(), length2);
+          for (const bool minus1 : {false, true}) {
+            for (const bool minus2 : {false, true}) {
+              const std::int64_t value1 = (minus1 ? -1 : 1) * std::stoll(run1);
+              const std::int64_t value2 = (minus2 ? -1 : 1) * std::stoll(run2);
+              const auto inRange = [](std::int64_t value) {
+                return value >= -2147483648LL && value <= 2147483647LL;
+              };
+              const std::string where =
+                  (minus1 ? "-" : "") + run1 + " " + (minus2 ? "-" : "") + run2;
+              std::uint64_t pair = 0;
+              ASSERT_EQ(byteclass::TwoLongDigitRunValues(bytes + 32, length1, bytes + 64, length2,
+                                                         byteclass::SignPair(minus1, minus2), pair),
+                        inRange(value1) && inRange(value2))
+                  << where;
+              if (inRange(value1) && inRange(value2)) {
+                EXPECT_EQ(linestep::FirstOfPair(pair), value1) << where;
+                EXPECT_EQ(linestep::SecondOfPair(pair), value2) << where;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Tokens of an optional sign and 0 to 17 digits, leading zeros in front of up to nine significant
 // ones, and the same with a byte next to the digits (a "/" or a ":") in each place: the check of
 // a number in front of a refill (generalstep::ShortNumberToken) takes exactly those of 1 to 16
@@ -823,6 +871,13 @@ const LineCase lineCases[] = {
     {"SixteenDigitsWithLeadingZeros", "0000002147483647 -0000000000001\n", true},
     {"SeventeenDigits", "00000000000000001 2\n", false},
     {"SeventeenDigitsSecond", "1 -00000000000000002\n", false},
+    // A first number with a "-" counts it among its run's bytes: 17 of them for 16 digits, which
+    // the step still takes, 18 for 17 digits, which it leaves to the rules; and a second number
+    // whose digits behind its "-" run past the 32 bytes the step classes.
+    {"SixteenDigitsBehindTheFirstSign", "-0000002147483648 7\n", true},
+    {"SixteenDigitsBehindTheFirstSignPastTheLimit", "-0000002147483649 7\n", false},
+    {"SeventeenDigitsBehindTheFirstSign", "-00000000000000001 2\n", false},
+    {"SecondRunBehindItsSignPastThe32", "-000000000000001 -000000000000002\n", false},
     {"TabsAndRunsOfBlanks", "\t 7 \t\t -8  \t\r\n", true},
     {"TextBehindTheSecond", "7 8 and more text\n", true},
     {"SecondOnTheNextLine", "7\n8\n", true},

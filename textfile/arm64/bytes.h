@@ -145,17 +145,26 @@ inline std::uint64_t SignedPair(std::uint64_t magnitude1, std::uint32_t negative
                     negative2);
 }
 
+// The signs of a pair of numbers as the line steps take it, as on x86: `signs` is -1, or -2 for
+// the first number's "-", plus twice the second's (1 or 0). So the first number has a "-" when
+// `signs` is even, and the second when it is 0 or 1.
+inline std::uint32_t FirstNegative(std::ptrdiff_t signs) {
+  return static_cast<std::uint32_t>(~signs & 1);
+}
+inline std::uint32_t SecondNegative(std::ptrdiff_t signs) {
+  return signs >= 0 ? 1 : 0;
+}
+
 // TwoShortDigitRunValues as the short line step has the numbers, as on x86: the first run's
 // `bytes1` (1 to 9) count its "-" too, if it has one; the second run's `length2` (1 to 8) are its
-// digits; `signs` is -1, or -2 for the first number's "-", plus twice the second's (1 or 0). So
-// the first number has a "-" when `signs` is even, and the second when it is 0 or 1.
+// digits; `signs` is the pair of signs.
 [[gnu::always_inline]] inline std::uint64_t TwoShortNumberValues(const std::uint8_t* last1,
                                                                  std::size_t bytes1,
                                                                  const std::uint8_t* last2,
                                                                  std::size_t length2,
                                                                  std::ptrdiff_t signs) {
-  const auto negative1 = static_cast<std::uint32_t>(~signs & 1);
-  const std::uint32_t negative2 = signs >= 0 ? 1 : 0;
+  const std::uint32_t negative1 = FirstNegative(signs);
+  const std::uint32_t negative2 = SecondNegative(signs);
   return TwoShortDigitRunValues(last1, static_cast<std::uint32_t>(bytes1 - negative1), last2,
                                 static_cast<std::uint32_t>(length2), negative1, negative2);
 }
@@ -190,10 +199,15 @@ inline constexpr std::uint8_t secondMinus = 32;
 }
 
 // The signed values of two runs of 1 to 16 decimal digits, when both are in -2147483648 to
-// 2147483647: the first in the low 32 bits of `both`, the second in the high 32.
-[[gnu::always_inline]] inline bool TwoLongDigitRunValues(
-    const std::uint8_t* last1, std::uint32_t length1, const std::uint8_t* last2,
-    std::uint32_t length2, std::uint32_t negative1, std::uint32_t negative2, std::uint64_t& both) {
+// 2147483647: the first in the low 32 bits of `both`, the second in the high 32; `signs` is the
+// pair of signs (see FirstNegative).
+[[gnu::always_inline]] inline bool TwoLongDigitRunValues(const std::uint8_t* last1,
+                                                         std::size_t length1,
+                                                         const std::uint8_t* last2,
+                                                         std::size_t length2, std::ptrdiff_t signs,
+                                                         std::uint64_t& both) {
+  const std::uint32_t negative1 = FirstNegative(signs);
+  const std::uint32_t negative2 = SecondNegative(signs);
   const std::uint64_t magnitude1 = DigitRunValue(last1, length1);
   const std::uint64_t magnitude2 = DigitRunValue(last2, length2);
   if (magnitude1 > 2147483647u + negative1 || magnitude2 > 2147483647u + negative2) {

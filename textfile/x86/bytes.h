@@ -129,16 +129,20 @@ inline std::uint32_t TenTo26(Chunk chunk) {
   return AllDigitValues(_mm_max_epu8(DigitRun(last1, length1), DigitRun(last2, length2)));
 }
 
-// The bias of the conversions of runs known to be digits, and the weights of the short step's
-// pairs of signs, in one table so that one pointer reaches both.
+// The bias of the conversions of runs known to be digits, and the weights for the pairs of signs
+// of the line steps, in one table so that one pointer reaches them all.
 struct BiasAndSignRows {
   // 16 bytes of 255, then 16 of "0": the 16 from `length` on, taken off a chunk with saturation,
   // leave the digit values of its last `length` bytes, when those are decimal digits, and 0 in
   // the others.
   alignas(16) std::uint8_t bias[32];
-  // The rows of signedGroupWeights (below) in the order of the short step's pairs of signs (see
+  // The rows of signedGroupWeights (below) in the order of the line steps' pairs of signs (see
   // TwoShortNumberValues), -2 to 1: the pair indexes them from the third row on.
   alignas(16) std::int16_t shortSignWeights[4][8];
+  // The weights that join each run's four groups into its two halves (TwoDigitRunGroups' order),
+  // the sign folded in: the first run's in the low four, the second's in the high four; in the
+  // same order of the pairs of signs.
+  alignas(16) std::int16_t longSignWeights[4][8];
 };
 
 inline constexpr BiasAndSignRows biasAndSignRows = {
@@ -147,10 +151,15 @@ inline constexpr BiasAndSignRows biasAndSignRows = {
     {{-10000, -1, 10000, 1, -10000, -1, 10000, 1},      // -2: the first number's "-"
      {10000, 1, 10000, 1, 10000, 1, 10000, 1},          // -1: no "-"
      {-10000, -1, -10000, -1, -10000, -1, -10000, -1},  // 0: both
-     {10000, 1, -10000, -1, 10000, 1, -10000, -1}}};    // 1: the second's
+     {10000, 1, -10000, -1, 10000, 1, -10000, -1}},     // 1: the second's
+    {{-10000, -1, -10000, -1, 10000, 1, 10000, 1},      // -2: the first number's "-"
+     {10000, 1, 10000, 1, 10000, 1, 10000, 1},          // -1: no "-"
+     {-10000, -1, -10000, -1, -10000, -1, -10000, -1},  // 0: both
+     {10000, 1, 10000, 1, -10000, -1, -10000, -1}}};    // 1: the second's
 
 inline constexpr const std::uint8_t (&lastDigitsBias)[32] = biasAndSignRows.bias;
 inline constexpr const std::int16_t (&shortSignWeights)[4][8] = biasAndSignRows.shortSignWeights;
+inline constexpr const std::int16_t (&longSignWeights)[4][8] = biasAndSignRows.longSignWeights;
 
 // DigitRun of a run known to be of decimal digits, in one step: the bias of lastDigitsBias taken
 // off with saturation clears the bytes in front of the run as it takes "0" off the run's own.
@@ -163,11 +172,11 @@ inline constexpr const std::int16_t (&shortSignWeights)[4][8] = biasAndSignRows.
 // the four groups of each run in 16-bit lanes, the first run's in the low half, the earliest
 // group lowest. Needs 16 readable bytes in front of each `last`.
 [[gnu::always_inline]] inline __m128i TwoDigitRunGroups(const std::uint8_t* last1,
-                                                        std::int32_t length1,
+                                                        std::size_t length1,
                                                         const std::uint8_t* last2,
-                                                        std::int32_t length2) {
-  const __m128i fours1 = FourDigitGroups(KnownDigitRun(last1, static_cast<std::size_t>(length1)));
-  const __m128i fours2 = FourDigitGroups(KnownDigitRun(last2, static_cast<std::size_t>(length2)));
+                                                        std::size_t length2) {
+  const __m128i fours1 = FourDigitGroups(KnownDigitRun(last1, length1));
+  const __m128i fours2 = FourDigitGroups(KnownDigitRun(last2, length2));
   return _mm_packs_epi32(fours1, fours2);
 }
 
@@ -187,8 +196,10 @@ inline constexpr const std::int16_t (&shortSignWeights)[4][8] = biasAndSignRows.
                                                      const std::uint8_t* last2,
                                                      std::int32_t length2,
                                                      std::uint64_t (&values)[2]) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(values),
-                   TwoDigitRunMagnitudes(TwoDigitRunGroups(last1, length1, last2, length2)));
+  _mm_storeu_si128(
+      reinterpret_cast<__m128i*>(values),
+      TwoDigitRunMagnitudes(TwoDigitRunGroups(last1, static_cast<std::size_t>(length1), last2,
+                                              static_cast<std::size_t>(length2))));
 }
 
 // The weights that join each number's two groups of four digits, its sign folded in: 10000 and 1
@@ -297,25 +308,17 @@ inline constexpr std::uint8_t secondMinus = 32;
   return true;
 }
 
-// The weights that join each run's four groups into its two halves (TwoDigitRunGroups' order),
-// the sign folded in: the first run's in the low four, the second's in the high four; the row is
-// the first number's sign plus twice the second's.
-alignas(16) inline constexpr std::int16_t longSignedGroupWeights[4][8] = {
-    {10000, 1, 10000, 1, 10000, 1, 10000, 1},
-    {-10000, -1, -10000, -1, 10000, 1, 10000, 1},
-    {10000, 1, 10000, 1, -10000, -1, -10000, -1},
-    {-10000, -1, -10000, -1, -10000, -1, -10000, -1}};
-
 // Each number's sign as a 64-bit lane of all ones ("-") or zeros, and the largest magnitude it
-// may have, 2147483647 or 2147483648; the row is the first number's sign plus twice the second's.
+// may have, 2147483647 or 2147483648; in the order of the pairs of signs (see
+// TwoShortNumberValues), -2 to 1, from the third row on.
 struct SignRow {
   alignas(16) std::int64_t signs[2];
   alignas(16) std::int64_t limits[2];
 };
-inline constexpr SignRow signRows[4] = {{{0, 0}, {2147483647, 2147483647}},
-                                        {{-1, 0}, {2147483648, 2147483647}},
-                                        {{0, -1}, {2147483647, 2147483648}},
-                                        {{-1, -1}, {2147483648, 2147483648}}};
+inline constexpr SignRow signRows[4] = {{{-1, 0}, {2147483648, 2147483647}},   // -2: the first's
+                                        {{0, 0}, {2147483647, 2147483647}},    // -1: no "-"
+                                        {{-1, -1}, {2147483648, 2147483648}},  // 0: both
+                                        {{0, -1}, {2147483647, 2147483648}}};  // 1: the second's
 
 // The signed values of two runs of 1 to 16 decimal digits, each ending just in front of its
 // `last`, when both are in -2147483648 to 2147483647: the first in the low 32 bits of `both`, the
@@ -323,20 +326,21 @@ inline constexpr SignRow signRows[4] = {{{0, 0}, {2147483647, 2147483647}},
 // into the weights that join their groups. Otherwise the magnitudes stay in their 64-bit lanes
 // (TwoDigitRunMagnitudes) and are tested at once: each is in range when its limit minus it has no
 // sign bit. Then each sign is applied in its lane, (m ^ s) - s with s all ones or zeros. The two
-// values are gathered into one word. Needs 16 readable bytes in front of each `last`.
-[[gnu::always_inline]] inline bool TwoLongDigitRunValues(
-    const std::uint8_t* last1, std::uint32_t length1, const std::uint8_t* last2,
-    std::uint32_t length2, std::uint32_t negative1, std::uint32_t negative2, std::uint64_t& both) {
-  const __m128i groups = TwoDigitRunGroups(last1, static_cast<std::int32_t>(length1), last2,
-                                           static_cast<std::int32_t>(length2));
-  const std::uint32_t signRow = negative1 + 2 * negative2;
+// values are gathered into one word. `signs` is the pair of signs as TwoShortNumberValues takes
+// it. Needs 16 readable bytes in front of each `last`.
+[[gnu::always_inline]] inline bool TwoLongDigitRunValues(const std::uint8_t* last1,
+                                                         std::size_t length1,
+                                                         const std::uint8_t* last2,
+                                                         std::size_t length2, std::ptrdiff_t signs,
+                                                         std::uint64_t& both) {
+  const __m128i groups = TwoDigitRunGroups(last1, length1, last2, length2);
   // Both certainly in range when each has at most nine digits, or when the digits in front of
   // each run's last eight make at most 20: then each is below 2100000000. The groups of four of
   // those digits are in the 16-bit lanes 0 and 1 (the first run) and 4 and 5 (the second).
   if ((length1 > 9 || length2 > 9) &&
       _mm_movemask_epi8(
           _mm_cmpgt_epi16(groups, _mm_set_epi16(32767, 32767, 20, 0, 32767, 32767, 20, 0))) != 0) {
-    const SignRow& row = signRows[signRow];
+    const SignRow& row = signRows[2 + signs];
     const __m128i signs = _mm_load_si128(reinterpret_cast<const __m128i*>(row.signs));
     const __m128i magnitudes = TwoDigitRunMagnitudes(groups);
     const __m128i limits = _mm_load_si128(reinterpret_cast<const __m128i*>(row.limits));
@@ -353,7 +357,7 @@ inline constexpr SignRow signRows[4] = {{{0, 0}, {2147483647, 2147483647}},
   // needed, so the halves are not joined in 64-bit lanes: each low half is moved beside its high
   // half's product instead, and added in a 32-bit lane.
   const __m128i halves = _mm_madd_epi16(
-      groups, _mm_load_si128(reinterpret_cast<const __m128i*>(longSignedGroupWeights[signRow])));
+      groups, _mm_load_si128(reinterpret_cast<const __m128i*>(longSignWeights[2 + signs])));
   const __m128i lows = _mm_shuffle_epi32(halves, 0x0D);  // 32-bit lanes 1 and 3 to 0 and 1
   const __m128i highs = _mm_mul_epu32(halves, _mm_set_epi32(0, 100000000, 0, 100000000));
   both = LowWord(_mm_add_epi32(_mm_shuffle_epi32(highs, 0x08), lows));  // lanes 0 and 2
