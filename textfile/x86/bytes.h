@@ -341,13 +341,13 @@ inline constexpr SignRow signRows[4] = {{{-1, 0}, {2147483648, 2147483647}},   /
       _mm_movemask_epi8(
           _mm_cmpgt_epi16(groups, _mm_set_epi16(32767, 32767, 20, 0, 32767, 32767, 20, 0))) != 0) {
     const SignRow& row = signRows[2 + signs];
-    const __m128i signs = _mm_load_si128(reinterpret_cast<const __m128i*>(row.signs));
+    const __m128i negatives = _mm_load_si128(reinterpret_cast<const __m128i*>(row.signs));
     const __m128i magnitudes = TwoDigitRunMagnitudes(groups);
     const __m128i limits = _mm_load_si128(reinterpret_cast<const __m128i*>(row.limits));
     if (_mm_movemask_pd(_mm_castsi128_pd(_mm_sub_epi64(limits, magnitudes))) != 0) {
       return false;
     }
-    const __m128i values = _mm_sub_epi64(_mm_xor_si128(magnitudes, signs), signs);
+    const __m128i values = _mm_sub_epi64(_mm_xor_si128(magnitudes, negatives), negatives);
     both = LowWord(_mm_shuffle_epi32(values, 0x08));
     return true;
   }
