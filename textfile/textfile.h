@@ -464,17 +464,22 @@ template <typename Visit>
   while (left > 0) {
     std::uint64_t pair;
     std::uint32_t next;
-    if (left >= 4) [[likely]] {
-      // Four at a time; when one of them is declined, the ones in front of it are visited one
-      // by one.
+    if (left >= 4) {
+      // Four at a time, in a loop of their own that tests `left` once a group; when one of them
+      // is declined, the ones in front of it are visited one by one.
       std::uint64_t pairs[4];
-      const std::uint32_t read =
-          FourLines(line, pairs, [](const std::uint8_t* at, std::uint64_t& numbers) {
-            return linestep::ShortPairLine(at, numbers);
-          });
-      if (read == 4) {
+      std::uint32_t read;
+      do {
+        read = FourLines(line, pairs, [](const std::uint8_t* at, std::uint64_t& numbers) {
+          return linestep::ShortPairLine(at, numbers);
+        });
+        if (read != 4) {
+          break;
+        }
         visit.Four(pairs);
         left -= 4;
+      } while (left >= 4);
+      if (read == 4) {
         continue;
       }
       for (std::uint32_t i = 0; i < read; ++i) {
