@@ -229,6 +229,10 @@ struct EachLine {
   }
 };
 
+// EachLine{callable}: written out, as clang 14 deduces no template arguments for an aggregate.
+template <typename One>
+EachLine(One) -> EachLine<One>;
+
 // What ReadSplitPlainLine finds at a line that the plain step declined: the step of the line that
 // the refill at the buffer's end comes in (linestep::SplitStep), fromFirst when no refill splits
 // a plain line there, and done once the line is read across the refill; and the line's `rest`,
