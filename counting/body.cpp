@@ -160,7 +160,9 @@ void ProgramBody() {
       std::array<std::uint64_t, 4>& waiting;
       std::uint32_t& waitingCount;
       FourCounts& passed;
-      void operator()(std::uint64_t pair) {
+      // Inlined always: when a line step's code grows, GCC would otherwise call it for each
+      // line that a loop visits by itself, which costs files of short numbers some 1.7 %.
+      [[gnu::always_inline]] void operator()(std::uint64_t pair) {
         waiting[waitingCount] = pair;
         if (++waitingCount == 4) {
           CountPasses(passed, PairTestFour(references, waiting.data()));

@@ -236,14 +236,15 @@ inline constexpr std::uint32_t shortLineLength = 16;
   }
   const std::size_t end2 = start2 + length2;
   // The line end as PastPlainLineEnd takes it, written out here: in the short loop GCC lays out
-  // the call about two instructions a line worse, keeping the byte at the end on the stack.
-  std::size_t next;
-  if (line[end2] == '\n') {
-    next = end2 + 1;
-  } else if (line[end2] == '\r' && line[end2 + 1] == '\n') {
+  // the call about two instructions a line worse, keeping the byte at the end on the stack. A LF
+  // is marked the likely way, so that its line goes straight on to the conversion rather than
+  // out of the loop and back, one instruction a line fewer.
+  std::size_t next = end2 + 1;
+  if (line[end2] != '\n') [[unlikely]] {
+    if (line[end2] != '\r' || line[end2 + 1] != '\n') {
+      return 0;
+    }
     next = end2 + 2;
-  } else {
-    return 0;
   }
   pair = byteclass::TwoShortNumberValues(line + end1, end1, line + end2, length2,
                                          static_cast<std::ptrdiff_t>(notMinus1 + 2 * negative2));
