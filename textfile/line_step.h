@@ -86,8 +86,9 @@ struct PairShape {
 [[gnu::always_inline]] inline bool PairWordValues(const std::uint8_t* line, const PairShape& shape,
                                                   std::uint64_t& pair) {
   if (((shape.length1 - 1) | (shape.length2 - 1)) < 8) {
-    pair = byteclass::TwoShortDigitRunValues(line + shape.end1, shape.length1, line + shape.end2,
-                                             shape.length2, shape.negative1, shape.negative2);
+    pair = byteclass::TwoShortNumberValues(
+        line + shape.end1, std::size_t{shape.length1} + shape.negative1, line + shape.end2,
+        shape.length2, byteclass::SignPair(shape.negative1, shape.negative2));
     return true;
   }
   return byteclass::TwoLongDigitRunValues(

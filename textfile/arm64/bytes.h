@@ -135,16 +135,6 @@ inline std::uint64_t SignedPair(std::uint64_t magnitude1, std::uint32_t negative
   return signedValue(magnitude1, negative1) | signedValue(magnitude2, negative2) << 32;
 }
 
-// The signed values of two runs of 1 to 8 decimal digits, each ending just in front of its
-// `last`, a "-" in front of a run counted by its `negative` (1 or 0): the first value in the low
-// 32 bits, the second in the high 32. Needs 16 readable bytes in front of each `last`.
-[[gnu::always_inline]] inline std::uint64_t TwoShortDigitRunValues(
-    const std::uint8_t* last1, std::uint32_t length1, const std::uint8_t* last2,
-    std::uint32_t length2, std::uint32_t negative1, std::uint32_t negative2) {
-  return SignedPair(DigitRunValue(last1, length1), negative1, DigitRunValue(last2, length2),
-                    negative2);
-}
-
 // The signs of a pair of numbers as the line steps take it, as on x86: `signs` is -1, or -2 for
 // the first number's "-", plus twice the second's (1 or 0). So the first number has a "-" when
 // `signs` is even, and the second when it is 0 or 1.
@@ -155,9 +145,10 @@ inline std::uint32_t SecondNegative(std::ptrdiff_t signs) {
   return signs >= 0 ? 1 : 0;
 }
 
-// TwoShortDigitRunValues as the short line step has the numbers, as on x86: the first run's
-// `bytes1` (1 to 9) count its "-" too, if it has one; the second run's `length2` (1 to 8) are its
-// digits; `signs` is the pair of signs.
+// The signed values of two runs of 1 to 8 decimal digits, each ending just in front of its
+// `last`, as on x86: the first run's `bytes1` (1 to 9) count its "-" too, if it has one; the
+// second run's `length2` (1 to 8) are its digits; `signs` is the pair of signs. The first value
+// in the low 32 bits, the second in the high 32. Needs 16 readable bytes in front of each `last`.
 [[gnu::always_inline]] inline std::uint64_t TwoShortNumberValues(const std::uint8_t* last1,
                                                                  std::size_t bytes1,
                                                                  const std::uint8_t* last2,
@@ -165,8 +156,8 @@ inline std::uint32_t SecondNegative(std::ptrdiff_t signs) {
                                                                  std::ptrdiff_t signs) {
   const std::uint32_t negative1 = FirstNegative(signs);
   const std::uint32_t negative2 = SecondNegative(signs);
-  return TwoShortDigitRunValues(last1, static_cast<std::uint32_t>(bytes1 - negative1), last2,
-                                static_cast<std::uint32_t>(length2), negative1, negative2);
+  return SignedPair(DigitRunValue(last1, static_cast<std::uint32_t>(bytes1 - negative1)), negative1,
+                    DigitRunValue(last2, static_cast<std::uint32_t>(length2)), negative2);
 }
 
 // The pair of signs that TwoCheckedShortSignedDigitRunValues takes: the "or" of these for the

@@ -231,43 +231,27 @@ inline __m128i EightBytesEach(const std::uint8_t* low, const std::uint8_t* high)
       _mm_loadh_pi(_mm_castsi128_ps(lowHalf), reinterpret_cast<const __m64*>(high)));
 }
 
-// The signed values of two runs of decimal digits, the last eight bytes in front of each in a
-// half of `bytes` (EightBytesEach), with the bias rows of their lengths in the halves of `bias`:
-// the pairs, the groups of four, and last the two groups of each number with its signed weights,
-// the first value in the low 32 bits, the second in the high 32.
-[[gnu::always_inline]] inline std::uint64_t ShortRunValues(__m128i bytes, __m128i bias,
-                                                           const std::int16_t (&weights)[8]) {
-  const __m128i fours = FourDigitGroups(_mm_subs_epu8(bytes, bias));
-  return LowWord(_mm_madd_epi16(_mm_packs_epi32(fours, fours),
-                                _mm_load_si128(reinterpret_cast<const __m128i*>(weights))));
-}
-
 // The signed values of two runs of 1 to 8 decimal digits, each ending just in front of its
-// `last`, a "-" in front of a run counted by its `negative` (1 or 0): the first value in the low
-// 32 bits, the second in the high 32. Both runs go into one register, eight bytes each, so that
-// each step of ShortRunValues takes both at once. The last eight of the bias's 16 bytes from
-// `length` on, as KnownDigitRun takes them off, leave the digit values of the last `length` bytes
-// of eight. Needs 8 readable bytes in front of each `last`.
-[[gnu::always_inline]] inline std::uint64_t TwoShortDigitRunValues(
-    const std::uint8_t* last1, std::uint32_t length1, const std::uint8_t* last2,
-    std::uint32_t length2, std::uint32_t negative1, std::uint32_t negative2) {
-  return ShortRunValues(EightBytesEach(last1 - 8, last2 - 8),
-                        EightBytesEach(lastDigitsBias + 8 + length1, lastDigitsBias + 8 + length2),
-                        signedGroupWeights[negative1 + 2 * negative2]);
-}
-
-// TwoShortDigitRunValues as the short line step has the numbers: the first run's `bytes1` (1 to
-// 9) count its "-" too, if it has one, which the bias takes off to 0, a leading zero digit; the
-// second run's `length2` (1 to 8) are its digits. `signs` is -1 or -2, all ones less one for the
-// first number's "-", plus twice the second's (1 or 0): -2 to 1, a value for each pair.
+// `last`, as the line steps have the numbers: the first run's `bytes1` (1 to 9) count its "-" too,
+// if it has one, which the bias takes off to 0, a leading zero digit; the second run's `length2`
+// (1 to 8) are its digits. `signs` is -1 or -2, all ones less one for the first number's "-", plus
+// twice the second's (1 or 0): -2 to 1, a value for each pair (SignPair). The first value is in the
+// low 32 bits, the second in the high 32. Both runs go into one register, eight bytes each, so
+// that each step takes both at once: the pairs, the groups of four, and last the two groups of
+// each number with its signed weights. The last eight of the bias's 16 bytes from a run's length
+// on, as KnownDigitRun takes them off, leave the digit values of the last `length` bytes of eight.
+// Needs 8 readable bytes in front of each `last`.
 [[gnu::always_inline]] inline std::uint64_t TwoShortNumberValues(const std::uint8_t* last1,
                                                                  std::size_t bytes1,
                                                                  const std::uint8_t* last2,
                                                                  std::size_t length2,
                                                                  std::ptrdiff_t signs) {
-  return ShortRunValues(EightBytesEach(last1 - 8, last2 - 8),
-                        EightBytesEach(lastDigitsBias + 8 + bytes1, lastDigitsBias + 8 + length2),
-                        shortSignWeights[2 + signs]);
+  const __m128i bytes = EightBytesEach(last1 - 8, last2 - 8);
+  const __m128i bias = EightBytesEach(lastDigitsBias + 8 + bytes1, lastDigitsBias + 8 + length2);
+  const __m128i fours = FourDigitGroups(_mm_subs_epu8(bytes, bias));
+  return LowWord(_mm_madd_epi16(
+      _mm_packs_epi32(fours, fours),
+      _mm_load_si128(reinterpret_cast<const __m128i*>(shortSignWeights[2 + signs]))));
 }
 
 // The pair of signs that TwoCheckedShortSignedDigitRunValues takes: the "or" of these for the
