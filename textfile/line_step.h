@@ -195,9 +195,9 @@ template <std::size_t limit>
              : 0;
 }
 
-// A short line: the plain shape with both numbers in its first 16 bytes, at most eight digits
-// each, so that one chunk is classed and both are converted together. Files of short numbers
-// have such lines one after the other: ReadShortPairLines takes their runs.
+// A short line: the plain shape with both numbers and its LF in its first 16 bytes, at most
+// eight digits each, so that one chunk is classed and both are converted together. Files of
+// short numbers have such lines one after the other: ReadShortPairLines takes their runs.
 inline constexpr std::uint32_t shortLineLength = 16;
 
 // The shape of the line from `line` on, by the one chunk that a short line is in: the bits of
@@ -207,8 +207,13 @@ inline constexpr std::uint32_t shortLineLength = 16;
 }
 
 // The short line from `line` on: the offset just past its line end, with the numbers in `pair`;
-// 0 for any other line, which PlainPairLine may still take. Its shape is found by the one chunk
-// that a short line is in, as ShapeOf finds it but in fewer steps:
+// 0 for any other line, which PlainPairLine may still take. Its end and its shape are found in
+// the one chunk that a short line is in, each on its own:
+// - The end is the chunk's first LF, and the offset just past it is where the next line starts.
+//   It depends on nothing else of the line, so the next line's step can start while this one's
+//   numbers are still being found, rather than wait for the end of the second number, found
+//   behind the first: files of short numbers are read about a third faster so, for about three
+//   instructions a line more. A line whose LF is not in the chunk is declined.
 // - The chunk's digits are flipped with the first byte's notMinus, all ones, less the lowest bit
 //   for a "-": that gives the non-digits, the bits above the chunk set, and a leading "-" taken
 //   as a digit. So the first run's end is also its count of bytes, the sign among them, which is
@@ -216,13 +221,19 @@ inline constexpr std::uint32_t shortLineLength = 16;
 // - The second run is looked for behind the separator and behind its "-", if any, so that the
 //   lowest set bit there is its count of digits, with no sign to take off.
 // - Both counts of digits are tested at once: the first's end plus notMinus is its digits less 1.
+// - The second run must end at the LF, or at a CR right in front of it. No LF stands in front of
+//   the second run's end, as the bytes there are digits, signs and a separator, so a stale one
+//   behind the stop byte is never taken for the line's end: a line that runs into the stop byte
+//   ends its second run there, in front of any LF, or has no second run.
 // A number that runs on behind the chunk ends at the chunk's end, where its end byte is a digit
 // and the line is declined. Needs 8 readable bytes in front of `line` and 18 from it on.
 [[gnu::always_inline]] inline std::uint32_t ShortPairLine(const std::uint8_t* line,
                                                           std::uint64_t& pair) {
-  const std::uint64_t digits = byteclass::Digits(byteclass::LoadChunk(line));
+  const byteclass::Chunk chunk = byteclass::LoadChunk(line);
+  // Bit 31 stands for a LF when the chunk has none: no end of a second run is there.
+  const std::size_t lineFeed = LowestBitAtMost<31>(byteclass::Equal(chunk, '\n') | 0x80000000u);
   const auto notMinus1 = static_cast<std::uint64_t>(std::int64_t{plainLineBytes.notMinus[line[0]]});
-  const std::uint64_t nonDigits = digits ^ notMinus1;
+  const std::uint64_t nonDigits = std::uint64_t{byteclass::Digits(chunk)} ^ notMinus1;
   const std::size_t end1 = LowestBitAtMost<16>(nonDigits);
   // Mostly a space: it is tested by itself first, which GCC lays out about one instruction a
   // line cheaper than the table alone.
@@ -236,20 +247,16 @@ inline constexpr std::uint32_t shortLineLength = 16;
     return 0;
   }
   const std::size_t end2 = start2 + length2;
-  // The line end as PastPlainLineEnd takes it, written out here: in the short loop GCC lays out
-  // the call about two instructions a line worse, keeping the byte at the end on the stack. A LF
-  // is marked the likely way, so that its line goes straight on to the conversion rather than
-  // out of the loop and back, one instruction a line fewer.
-  std::size_t next = end2 + 1;
-  if (line[end2] != '\n') [[unlikely]] {
-    if (line[end2] != '\r' || line[end2 + 1] != '\n') {
+  // A LF right behind the second number is marked the likely way, so that its line goes straight
+  // on to the conversion rather than out of the loop and back.
+  if (end2 != lineFeed) [[unlikely]] {
+    if (end2 + 1 != lineFeed || line[end2] != '\r') {
       return 0;
     }
-    next = end2 + 2;
   }
   pair = byteclass::TwoShortNumberValues(line + end1, end1, line + end2, length2,
                                          static_cast<std::ptrdiff_t>(notMinus1 + 2 * negative2));
-  return static_cast<std::uint32_t>(next);
+  return static_cast<std::uint32_t>(lineFeed + 1);
 }
 
 // Where the four steps of a segment line (ReadInteger, ReadEnd, ReadInteger, ReadLineEnd) go on
