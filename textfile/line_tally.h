@@ -140,15 +140,22 @@ inline Chunk QuickTestValues(const std::uint8_t* chunk, Chunk lineFeedsBehind) {
 // TallyBufferFull for a buffer-full that holds no byte from 13 to 26 (no CR and no 26): then each
 // of its LFs ends a line, and they are counted one comparison a chunk, on the chunks themselves.
 // irregularLines when one of its bytes is from 13 to 26, which TallyBufferFull then decides.
-// Adding 256 - 13 takes 13 to 26, and only them, to 0 to 13.
+// Adding 256 - 13 takes 13 to 26, and only them, to 0 to 13; it takes LF, and only LF, to
+// 10 - 13 + 256 = 253. So each chunk is shifted once and both tests look at the shifted bytes:
+// their least value, and those that are 253. The chunk is then loaded once, straight into the
+// register the shift works in, and not a second time for a comparison on the bytes themselves.
+// The least value is taken in front of the comparison, which the processor writes over the
+// shifted chunk. The first chunk starts the least value and the count, as in TallyBufferFull.
 [[gnu::always_inline]] inline std::int32_t TallyLineFeedBufferFull(const std::uint8_t* bytes) {
-  Chunk lineFeeds = Splat(0);
-  Chunk least = Splat(255);
-#pragma GCC unroll 16
-  for (std::int32_t at = 0; at < 256; at += chunkSize) {
-    const Chunk chunk = LoadChunk(bytes + at);
-    lineFeeds = CountMatches(lineFeeds, Matches(chunk, 10));
-    least = LeastBytes(least, AddBytes(chunk, Splat(256 - 13)));
+  constexpr std::uint8_t shift = 256 - 13;
+  constexpr std::uint8_t shiftedLineFeed = 10 + shift;  // 253, modulo 256
+  Chunk least = AddBytes(LoadChunk(bytes), Splat(shift));
+  Chunk lineFeeds = CountMatches(Splat(0), Matches(least, shiftedLineFeed));
+#pragma GCC unroll 15
+  for (std::int32_t at = chunkSize; at < 256; at += chunkSize) {
+    const Chunk shifted = AddBytes(LoadChunk(bytes + at), Splat(shift));
+    least = LeastBytes(least, shifted);
+    lineFeeds = CountMatches(lineFeeds, Matches(shifted, shiftedLineFeed));
   }
   return AtMost(least, 13) == 0 ? ByteSum(lineFeeds) : irregularLines;
 }

@@ -472,10 +472,11 @@ INSTANTIATE_TEST_SUITE_P(Classes, ByteClassTest, ::testing::ValuesIn(byteClassCa
 // change nothing. A run of 256 with no LF behind it, as a buffer-full has its stop byte there, is
 // tallied by the steps for a whole buffer-full too, and so are runs from every start within a
 // chunk. And for a buffer-full of LFs, the most a count can be. The tally of a buffer-full's LFs
-// alone must count the same, or leave every buffer-full with a byte of 13 to 26 to the full one.
+// alone must count the same, or leave every buffer-full with a byte of 13 to 26 to the full one;
+// it finds the LFs among shifted bytes, so the bytes next to LF (a tab and 11) must not count.
 TEST(TallyLinesTest, LineFeedsAndOddBytesAreSeenAtEveryPositionAndNoneBehind) {
   for (const std::int32_t count : {0, 1, 15, 16, 17, 31, 32, 33, 48, 63, 64, 65, 200, 255, 256}) {
-    for (const int value : {10, 12, 13, 14, 25, 26, 27, 28, int{'0'}, 255}) {
+    for (const int value : {9, 10, 11, 12, 13, 14, 25, 26, 27, 28, int{'0'}, 255}) {
       for (std::int32_t at = 0; at < count + 16; ++at) {
         for (const bool lineFeedBehind : {false, true}) {
           std::uint8_t bytes[256 + 32];
