@@ -170,11 +170,11 @@ template <std::size_t limit>
 // (separatorAndLead), and the second run's end is looked for from the byte behind that one: so
 // the search waits only for the first run's end, not for the loads that tell whether a "-" leads
 // the second number, and the line end, with it the next line's start, follows that much sooner.
-// Files of long numbers are read about a seventh faster so, for about two instructions a line
-// more. Both counts of digits, 1 to 16, are tested in one unsigned comparison: a count of 0 less
-// 1 becomes the largest value, and the "or" of two values below 16 is below 16 exactly when both
-// are. A number that runs on behind the 32 bytes ends at the 32nd, where its end byte is a digit
-// and the line is declined. Needs 16 readable bytes in front of `line` and 36 from it on.
+// Files of long numbers take about a sixth less time to read so, for about two instructions a
+// line more. Both counts of digits, 1 to 16, are tested in one unsigned comparison: a count of 0
+// less 1 becomes the largest value, and the "or" of two values below 16 is below 16 exactly when
+// both are. A number that runs on behind the 32 bytes ends at the 32nd, where its end byte is a
+// digit and the line is declined. Needs 16 readable bytes in front of `line` and 36 from it on.
 [[gnu::always_inline]] inline std::uint32_t PlainPairLine(const std::uint8_t* line,
                                                           std::uint64_t& pair) {
   const auto notMinus1 = static_cast<std::uint64_t>(std::int64_t{plainLineBytes.notMinus[line[0]]});
@@ -234,8 +234,8 @@ inline constexpr std::uint32_t shortLineLength = 16;
 // - The end is the chunk's first LF, and the offset just past it is where the next line starts.
 //   It depends on nothing else of the line, so the next line's step can start while this one's
 //   numbers are still being found, rather than wait for the end of the second number, found
-//   behind the first: files of short numbers are read about a third faster so, for about three
-//   instructions a line more. A line whose LF is not in the chunk is declined.
+//   behind the first: files of short numbers take about a third less time to read so, for about
+//   three instructions a line more. A line whose LF is not in the chunk is declined.
 // - The chunk's digits are flipped with the first byte's notMinus, all ones, less the lowest bit
 //   for a "-": that gives the non-digits, the bits above the chunk set, and a leading "-" taken
 //   as a digit. So the first run's end is also its count of bytes, the sign among them, which is
