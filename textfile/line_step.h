@@ -257,9 +257,10 @@ inline constexpr std::uint32_t shortLineLength = 16;
   const auto notMinus1 = static_cast<std::uint64_t>(std::int64_t{plainLineBytes.notMinus[line[0]]});
   const std::uint64_t nonDigits = std::uint64_t{byteclass::Digits(chunk)} ^ notMinus1;
   const std::size_t end1 = LowestBitAtMost<16>(nonDigits);
-  // Mostly a space: it is tested by itself first, which GCC lays out about one instruction a
-  // line cheaper than the table alone.
-  if (line[end1] != ' ' && !separatorBytes[line[end1]]) {
+  // The table alone: a test for a space in front of it, which most separators are, saves a short
+  // line about a tenth of an instruction, but GCC then lays out the plain loop about one and a
+  // half per cent worse.
+  if (!separatorBytes[line[end1]]) {
     return 0;
   }
   const std::size_t negative2 = plainLineBytes.minus[line[end1 + 1]];
