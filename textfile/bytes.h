@@ -16,9 +16,22 @@ alignas(16) inline constexpr std::uint8_t firstBytesMask[32] = {
 // The pair of signs of two numbers as the line steps' conversions take it: -1, less 1 for the
 // first number's "-" (`negative1` 1 or 0), plus twice the second's: -2 to 1, a value for each
 // pair.
-inline std::ptrdiff_t SignPair(std::size_t negative1, std::size_t negative2) {
+constexpr std::ptrdiff_t SignPair(std::size_t negative1, std::size_t negative2) {
   return static_cast<std::ptrdiff_t>(2 * negative2) - 1 - static_cast<std::ptrdiff_t>(negative1);
 }
+
+// The two signs again from a pair of them: the first number has a "-" when `signs` is even, the
+// second when it is 0 or 1.
+constexpr std::uint32_t FirstNegative(std::ptrdiff_t signs) {
+  return static_cast<std::uint32_t>(~signs & 1);
+}
+constexpr std::uint32_t SecondNegative(std::ptrdiff_t signs) {
+  return signs >= 0 ? 1 : 0;
+}
+static_assert(FirstNegative(SignPair(1, 0)) == 1 && SecondNegative(SignPair(1, 0)) == 0 &&
+              FirstNegative(SignPair(0, 1)) == 0 && SecondNegative(SignPair(0, 1)) == 1 &&
+              FirstNegative(SignPair(1, 1)) == 1 && SecondNegative(SignPair(1, 1)) == 1 &&
+              FirstNegative(SignPair(0, 0)) == 0 && SecondNegative(SignPair(0, 0)) == 0);
 
 }  // namespace byteclass
 

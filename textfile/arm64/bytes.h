@@ -135,16 +135,6 @@ inline std::uint64_t SignedPair(std::uint64_t magnitude1, std::uint32_t negative
   return signedValue(magnitude1, negative1) | signedValue(magnitude2, negative2) << 32;
 }
 
-// The signs of a pair of numbers as the line steps take it, as on x86: `signs` is -1, or -2 for
-// the first number's "-", plus twice the second's (1 or 0). So the first number has a "-" when
-// `signs` is even, and the second when it is 0 or 1.
-inline std::uint32_t FirstNegative(std::ptrdiff_t signs) {
-  return static_cast<std::uint32_t>(~signs & 1);
-}
-inline std::uint32_t SecondNegative(std::ptrdiff_t signs) {
-  return signs >= 0 ? 1 : 0;
-}
-
 // The signed values of two runs of 1 to 8 decimal digits, each ending just in front of its
 // `last`, as on x86: the first run's `bytes1` (1 to 9) count its "-" too, if it has one; the
 // second run's `length2` (1 to 8) are its digits; `signs` is the pair of signs. The first value

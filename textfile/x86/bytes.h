@@ -129,6 +129,15 @@ inline std::uint32_t TenTo26(Chunk chunk) {
   return AllDigitValues(_mm_max_epu8(DigitRun(last1, length1), DigitRun(last2, length2)));
 }
 
+// The weights that join each number's two groups of four digits, its sign folded in: 10000 and 1
+// for a number without a "-", -10000 and -1 for one with it; the row is the first number's sign
+// plus twice the second's.
+alignas(16) inline constexpr std::int16_t signedGroupWeights[4][8] = {
+    {10000, 1, 10000, 1, 10000, 1, 10000, 1},
+    {-10000, -1, 10000, 1, -10000, -1, 10000, 1},
+    {10000, 1, -10000, -1, 10000, 1, -10000, -1},
+    {-10000, -1, -10000, -1, -10000, -1, -10000, -1}};
+
 // The bias of the conversions of runs known to be digits, and the weights for the pairs of signs
 // of the line steps, in one table so that one pointer reaches them all.
 struct BiasAndSignRows {
@@ -136,7 +145,7 @@ struct BiasAndSignRows {
   // leave the digit values of its last `length` bytes, when those are decimal digits, and 0 in
   // the others.
   alignas(16) std::uint8_t bias[32];
-  // The rows of signedGroupWeights (below) in the order of the line steps' pairs of signs (see
+  // The rows of signedGroupWeights (above) in the order of the line steps' pairs of signs (see
   // TwoShortNumberValues), -2 to 1: the pair indexes them from the third row on.
   alignas(16) std::int16_t shortSignWeights[4][8];
   // The weights that join each run's four groups into its two halves (TwoDigitRunGroups' order),
@@ -145,17 +154,23 @@ struct BiasAndSignRows {
   alignas(16) std::int16_t longSignWeights[4][8];
 };
 
-inline constexpr BiasAndSignRows biasAndSignRows = {
-    {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-     '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'},
-    {{-10000, -1, 10000, 1, -10000, -1, 10000, 1},      // -2: the first number's "-"
-     {10000, 1, 10000, 1, 10000, 1, 10000, 1},          // -1: no "-"
-     {-10000, -1, -10000, -1, -10000, -1, -10000, -1},  // 0: both
-     {10000, 1, -10000, -1, 10000, 1, -10000, -1}},     // 1: the second's
-    {{-10000, -1, -10000, -1, 10000, 1, 10000, 1},      // -2: the first number's "-"
-     {10000, 1, 10000, 1, 10000, 1, 10000, 1},          // -1: no "-"
-     {-10000, -1, -10000, -1, -10000, -1, -10000, -1},  // 0: both
-     {10000, 1, 10000, 1, -10000, -1, -10000, -1}}};    // 1: the second's
+inline constexpr BiasAndSignRows biasAndSignRows = [] {
+  BiasAndSignRows rows = {
+      {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+       '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'},
+      {},
+      {{-10000, -1, -10000, -1, 10000, 1, 10000, 1},      // -2: the first number's "-"
+       {10000, 1, 10000, 1, 10000, 1, 10000, 1},          // -1: no "-"
+       {-10000, -1, -10000, -1, -10000, -1, -10000, -1},  // 0: both
+       {10000, 1, 10000, 1, -10000, -1, -10000, -1}}};    // 1: the second's
+  for (std::ptrdiff_t signs = -2; signs <= 1; ++signs) {
+    const std::uint32_t row = FirstNegative(signs) + 2 * SecondNegative(signs);
+    for (int lane = 0; lane < 8; ++lane) {
+      rows.shortSignWeights[signs + 2][lane] = signedGroupWeights[row][lane];
+    }
+  }
+  return rows;
+}();
 
 inline constexpr const std::uint8_t (&lastDigitsBias)[32] = biasAndSignRows.bias;
 inline constexpr const std::int16_t (&shortSignWeights)[4][8] = biasAndSignRows.shortSignWeights;
@@ -201,15 +216,6 @@ inline constexpr const std::int16_t (&longSignWeights)[4][8] = biasAndSignRows.l
       TwoDigitRunMagnitudes(TwoDigitRunGroups(last1, static_cast<std::size_t>(length1), last2,
                                               static_cast<std::size_t>(length2))));
 }
-
-// The weights that join each number's two groups of four digits, its sign folded in: 10000 and 1
-// for a number without a "-", -10000 and -1 for one with it; the row is the first number's sign
-// plus twice the second's.
-alignas(16) inline constexpr std::int16_t signedGroupWeights[4][8] = {
-    {10000, 1, 10000, 1, 10000, 1, 10000, 1},
-    {-10000, -1, 10000, 1, -10000, -1, 10000, 1},
-    {10000, 1, -10000, -1, 10000, 1, -10000, -1},
-    {-10000, -1, -10000, -1, -10000, -1, -10000, -1}};
 
 // The low 64 bits of a chunk.
 [[gnu::always_inline]] inline std::uint64_t LowWord(__m128i chunk) {
