@@ -175,8 +175,10 @@ template <std::size_t limit>
 // less 1 becomes the largest value, and the "or" of two values below 16 is below 16 exactly when
 // both are. A number that runs on behind the 32 bytes ends at the 32nd, where its end byte is a
 // digit and the line is declined. Needs 16 readable bytes in front of `line` and 36 from it on.
-[[gnu::always_inline]] inline std::uint32_t PlainPairLine(const std::uint8_t* line,
-                                                          std::uint64_t& pair) {
+// The offset has the width of the position it is added to, as ShortPairLine's: a narrower one
+// is widened with an instruction of its own at every line.
+[[gnu::always_inline]] inline std::size_t PlainPairLine(const std::uint8_t* line,
+                                                         std::uint64_t& pair) {
   const auto notMinus1 = static_cast<std::uint64_t>(std::int64_t{plainLineBytes.notMinus[line[0]]});
   const std::uint64_t nonDigits = DigitsFrom(line) ^ notMinus1;
   const std::size_t end1 = LowestBitAtMost<32>(nonDigits);
@@ -209,11 +211,11 @@ template <std::size_t limit>
     // Up to eight digits each: the first run's bytes with its sign, up to nine, as the short
     // conversion takes them.
     pair = byteclass::TwoShortNumberValues(line + end1, end1, line + end2, length2, signs);
-    return static_cast<std::uint32_t>(next);
+    return next;
   }
   return byteclass::TwoLongDigitRunValues(line + end1, fewer1 + 1, line + end2, length2, signs,
                                           pair)
-             ? static_cast<std::uint32_t>(next)
+             ? next
              : 0;
 }
 
@@ -249,8 +251,8 @@ inline constexpr std::uint32_t shortLineLength = 16;
 //   ends its second run there, in front of any LF, or has no second run.
 // A number that runs on behind the chunk ends at the chunk's end, where its end byte is a digit
 // and the line is declined. Needs 8 readable bytes in front of `line` and 18 from it on.
-[[gnu::always_inline]] inline std::uint32_t ShortPairLine(const std::uint8_t* line,
-                                                          std::uint64_t& pair) {
+[[gnu::always_inline]] inline std::size_t ShortPairLine(const std::uint8_t* line,
+                                                         std::uint64_t& pair) {
   const byteclass::Chunk chunk = byteclass::LoadChunk(line);
   // Bit 31 stands for a LF when the chunk has none: no end of a second run is there.
   const std::size_t lineFeed = LowestBitAtMost<31>(byteclass::Equal(chunk, '\n') | 0x80000000u);
@@ -279,7 +281,7 @@ inline constexpr std::uint32_t shortLineLength = 16;
   }
   pair = byteclass::TwoShortNumberValues(line + end1, end1, line + end2, length2,
                                          static_cast<std::ptrdiff_t>(notMinus1 + 2 * negative2));
-  return static_cast<std::uint32_t>(lineFeed + 1);
+  return lineFeed + 1;
 }
 
 // Where the four steps of a segment line (ReadInteger, ReadEnd, ReadInteger, ReadLineEnd) go on

@@ -273,7 +273,7 @@ struct SplitPlainLineRead {
   }
   RefillInSplitLine(file);
   const std::uint8_t* const copy = buffer - rest;
-  const std::uint32_t next = linestep::PlainPairLine(copy, pair);
+  const auto next = static_cast<std::uint32_t>(linestep::PlainPairLine(copy, pair));
   if (next != 0) {
     declined.step = PairLineStep::done;
   }
@@ -291,7 +291,7 @@ struct SplitPlainLineRead {
                                                            DeclinedPlainLine& declined) {
 #pragma GCC unroll 4
   for (std::uint32_t i = 0; i < 4; ++i) {
-    const std::uint32_t next = linestep::PlainPairLine(line, pairs[i]);
+    const std::size_t next = linestep::PlainPairLine(line, pairs[i]);
     if (next != 0) [[likely]] {
       line += next;
       continue;
@@ -316,7 +316,7 @@ template <typename Step>
                                                       std::uint64_t (&pairs)[4], Step step) {
 #pragma GCC unroll 4
   for (std::uint32_t i = 0; i < 4; ++i) {
-    const std::uint32_t next = step(line, pairs[i]);
+    const auto next = step(line, pairs[i]);
     if (next == 0) {
       return i;
     }
@@ -371,7 +371,7 @@ template <typename Visit>
     } else {
       // Fewer than four left: one at a time, the line a refill splits read as in the groups.
       std::uint64_t pair;
-      const std::uint32_t next = linestep::PlainPairLine(line, pair);
+      const std::size_t next = linestep::PlainPairLine(line, pair);
       if (next != 0) {
         line += next;
         visit(pair);
@@ -467,7 +467,7 @@ template <typename Visit>
   const std::uint8_t* line = buffer + file.bufferPos;
   while (left > 0) {
     std::uint64_t pair;
-    std::uint32_t next;
+    std::size_t next;
     if (left >= 4) {
       // Four at a time, in a loop of their own that tests `left` once a group; when one of them
       // is declined, the ones in front of it are visited one by one.
