@@ -210,8 +210,9 @@ inline PairLineStep LeaveSplitLine(const PairLineResult& result, std::int32_t& f
 }
 
 // The run that the lines behind the line where ReadIntegerPairLines stopped go to first: short
-// lines (linestep::ShortPairLine) or lines of other shapes (the general step).
-enum class LineRun : std::uint8_t { shortLines, otherShapes };
+// lines (linestep::ShortPairLine), by the step without signs until a line has one and by the step
+// with them from then on, or lines of other shapes (the general step).
+enum class LineRun : std::uint8_t { shortLines, signedShortLines, otherShapes };
 
 // What the line loops below give the numbers of the lines they read whole to, each line's two
 // as one word (linestep::PairOf), in the lines' order: `visit(pair)` takes one line, and
@@ -457,12 +458,15 @@ template <typename Visit>
 // long as it takes them, and so does the line that a refill splits among them when fewer bytes
 // than a short line are left, read across the refill as ReadIntegerPairLines reads it; `visit`,
 // `left` and the result as for ReadIntegerPairLines, which takes the line at bufferPos when the
-// result is done and `left` is above 0.
-template <typename Visit>
+// result is done and `left` is above 0. The step without signs hands the first short line with a
+// "-" to the step with signs, which takes the run on from there: the result is then done, with
+// `run` set to signedShortLines.
+template <linestep::Signs signs, typename Visit>
 [[gnu::always_inline]] inline PairLineStep ReadShortPairLines(TextFile& file, std::int64_t& left,
                                                               std::int32_t& first,
                                                               std::int32_t& second,
-                                                              SplitToken& split, Visit& visit) {
+                                                              SplitToken& split, LineRun& run,
+                                                              Visit& visit) {
   std::uint8_t* const buffer = BufferBytes(file);
   const std::uint8_t* line = buffer + file.bufferPos;
   while (left > 0) {
@@ -474,9 +478,13 @@ template <typename Visit>
       std::uint64_t pairs[4];
       std::uint32_t read;
       do {
-        read = FourLines(line, pairs, [](const std::uint8_t* at, std::uint64_t& numbers) {
-          return linestep::ShortPairLine(at, numbers);
-        });
+        // Inline always: with the two short steps, GCC would otherwise call the step with signs
+        // at every line.
+        read = FourLines(
+            line, pairs,
+            [](const std::uint8_t* at, std::uint64_t& numbers) __attribute__((always_inline)) {
+              return linestep::ShortPairLine<signs>(at, numbers);
+            });
         if (read != 4) {
           break;
         }
@@ -491,7 +499,7 @@ template <typename Visit>
       }
       left -= read;
     } else {
-      next = linestep::ShortPairLine(line, pair);
+      next = linestep::ShortPairLine<signs>(line, pair);
       if (next != 0) {
         line += next;
         visit(pair);
@@ -504,6 +512,16 @@ template <typename Visit>
     const auto pos = static_cast<std::int32_t>(line - buffer);
     const std::int32_t rest = file.bufferEnd - pos;
     if (rest >= static_cast<std::int32_t>(linestep::shortLineLength)) [[likely]] {
+      if constexpr (signs == linestep::Signs::none) {
+        // A short line with a "-": the step with signs takes it and the run behind it.
+        next = linestep::ShortPairLine<linestep::Signs::minus>(line, pair);
+        if (next != 0) {
+          line += next;
+          visit(pair);
+          --left;
+          run = LineRun::signedShortLines;
+        }
+      }
       break;
     }
     // Fewer bytes are left than a short line holds, all in the chunk that the short step
@@ -524,7 +542,8 @@ template <typename Visit>
     file.bufferPos = pos;
     RefillInSplitLine(file);
     line = buffer - rest;
-    next = linestep::ShortPairLine(line, pair);
+    // The step with signs, which takes a split line with a "-" too, without a second attempt.
+    next = linestep::ShortPairLine<linestep::Signs::minus>(line, pair);
     if (next != 0) {
       line += next;
       visit(pair);
@@ -554,7 +573,18 @@ template <typename Visit>
   while (left > 0) {
     PairLineStep step = PairLineStep::done;
     if (run == LineRun::shortLines) {
-      step = ReadShortPairLines(file, left, first, second, split, visit);
+      step =
+          ReadShortPairLines<linestep::Signs::none>(file, left, first, second, split, run, visit);
+      if (step != PairLineStep::done) {
+        return step;
+      }
+      if (run == LineRun::signedShortLines) {
+        continue;
+      }
+    }
+    if (run == LineRun::signedShortLines) {
+      step =
+          ReadShortPairLines<linestep::Signs::minus>(file, left, first, second, split, run, visit);
       if (step != PairLineStep::done) {
         return step;
       }
