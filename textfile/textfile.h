@@ -326,6 +326,27 @@ template <typename Step>
   return 4;
 }
 
+// Groups of four lines from `line` on by `step` (a line step), in a loop of their own that tests
+// `left` once a group, while `left` is 4 or more: each group that `step` takes whole goes to
+// `visit.Four`, with `left` counted down. The number of lines read of the last group, below 4
+// when `step` declines one of them, with `line` just past them and their numbers in `pairs`.
+template <typename Step, typename Visit>
+[[gnu::always_inline]] inline std::uint32_t LineGroups(const std::uint8_t*& line,
+                                                       std::int64_t& left,
+                                                       std::uint64_t (&pairs)[4], Visit& visit,
+                                                       Step step) {
+  std::uint32_t read;
+  do {
+    read = FourLines(line, pairs, step);
+    if (read != 4) {
+      break;
+    }
+    visit.Four(pairs);
+    left -= 4;
+  } while (left >= 4);
+  return read;
+}
+
 // Up to `left` lines of two numbers read one after the other, each as ReadInteger, ReadEnd,
 // ReadInteger and ReadLineEnd read it, in one step where it can: a whole line in the buffer, or
 // the line a refill splits, read across the refill that the rules make in it. The loop keeps the
@@ -428,10 +449,30 @@ template <typename Visit>
   std::uint8_t* const buffer = BufferBytes(file);
   const std::uint8_t* stop = buffer + file.bufferEnd;
   const std::uint8_t* line = buffer + file.bufferPos;
-  for (; left > 0; --left) {
+  while (left > 0) {
     std::uint64_t pair;
-    if (generalstep::PairLineBefore(line, stop, pair)) {
+    if (left >= 4) {
+      // Four at a time; when one of them is declined, the ones in front of it are visited one by
+      // one.
+      std::uint64_t pairs[4];
+      const std::uint32_t read = LineGroups(
+          line, left, pairs, visit,
+          [stop](const std::uint8_t* at, std::uint64_t& numbers) __attribute__((always_inline)) {
+            const std::uint8_t* next = at;
+            return generalstep::PairLineBefore(next, stop, numbers)
+                       ? static_cast<std::size_t>(next - at)
+                       : 0;
+          });
+      if (read == 4) {
+        continue;
+      }
+      for (std::uint32_t i = 0; i < read; ++i) {
+        visit(pairs[i]);
+      }
+      left -= read;
+    } else if (generalstep::PairLineBefore(line, stop, pair)) {
       visit(pair);
+      --left;
       continue;
     }
     if (stop - line > longestSplitStart) {
@@ -449,6 +490,7 @@ template <typename Visit>
     stop = buffer + file.bufferEnd;
     line = buffer + file.bufferPos;
     visit(linestep::PairOf(other.first, other.second));
+    --left;
   }
   file.bufferPos = static_cast<std::int32_t>(line - buffer);
   return PairLineStep::done;
@@ -473,24 +515,15 @@ template <linestep::Signs signs, typename Visit>
     std::uint64_t pair;
     std::size_t next;
     if (left >= 4) {
-      // Four at a time, in a loop of their own that tests `left` once a group; when one of them
-      // is declined, the ones in front of it are visited one by one.
+      // Four at a time; when one of them is declined, the ones in front of it are visited one by
+      // one. Inline always: with the two short steps, GCC would otherwise call the step with
+      // signs at every line.
       std::uint64_t pairs[4];
-      std::uint32_t read;
-      do {
-        // Inline always: with the two short steps, GCC would otherwise call the step with signs
-        // at every line.
-        read = FourLines(
-            line, pairs,
-            [](const std::uint8_t* at, std::uint64_t& numbers) __attribute__((always_inline)) {
-              return linestep::ShortPairLine<signs>(at, numbers);
-            });
-        if (read != 4) {
-          break;
-        }
-        visit.Four(pairs);
-        left -= 4;
-      } while (left >= 4);
+      const std::uint32_t read = LineGroups(
+          line, left, pairs, visit,
+          [](const std::uint8_t* at, std::uint64_t& numbers) __attribute__((always_inline)) {
+            return linestep::ShortPairLine<signs>(at, numbers);
+          });
       if (read == 4) {
         continue;
       }

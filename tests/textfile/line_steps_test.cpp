@@ -125,7 +125,7 @@ class LineStepsTest : public TextFileTest {
       const std::string shortLines = ShortLines(before, lines);
       const std::string skip = "S" + std::string(1, static_cast<char>('a' + lines - 1));
       std::size_t otherLines = 0;
-      const std::string otherShapes = OtherShapeLines(before, otherLines);
+      const std::string otherShapes = OtherShapeLines(before, before >= 40 ? 3 : 0, otherLines);
       std::size_t segmentLines = 0;
       const std::string shortSegments = ShortSegmentLines(before, segmentLines);
       // The run of the lines in front, the line under test and the two behind it.
@@ -148,6 +148,15 @@ class LineStepsTest : public TextFileTest {
       // three behind it (the last past the end of the file).
       static const char* const places[] = {"first", "second", "third", "fourth"};
       for (std::size_t place = 0; place < 4; ++place) {
+        // Behind lines of other shapes, which the general step reads four at a time too: the
+        // first is read on its own, the `place` short ones behind it start the group.
+        if (before >= 16 + 7 * place) {
+          std::size_t lines = 0;
+          fronts.push_back({"after lines of other shapes, the line under test " +
+                                std::string(places[place]) + " in a group of four",
+                            OtherShapeLines(before, place, lines),
+                            {"M" + std::string(1, static_cast<char>('a' + lines + 3))}});
+        }
         std::size_t plainLines = 0;
         const std::string plainSegments = PlainSegmentLines(before, place, plainLines);
         if (!plainSegments.empty()) {
@@ -178,12 +187,11 @@ class LineStepsTest : public TextFileTest {
   // passed by a line end, or segment lines of four bytes (the first one longer) to be skipped.
   static std::string LongLine(std::size_t size) { return std::string(size - 1, 'x') + "\n"; }
 
-  // Exactly `size` (16 or more) bytes of lines of other shapes, which the general step reads in
-  // one run: one with a text behind its numbers that takes what the others leave, then up to
-  // three short ones; `lines` of them in all.
-  static std::string OtherShapeLines(std::size_t size, std::size_t& lines) {
+  // Exactly `size` (16 or more, and 7 more for each short line) bytes of lines of other shapes,
+  // which the general step reads in one run: one with a text behind its numbers that takes what
+  // the others leave, then `shortLines` short ones; `lines` of them in all.
+  static std::string OtherShapeLines(std::size_t size, std::size_t shortLines, std::size_t& lines) {
     const std::string shortLine = "\t3  -4\n";
-    const std::size_t shortLines = size >= 40 ? 3 : 0;
     lines = 1 + shortLines;
     std::string bytes =
         " +1  2 " + std::string(size - shortLines * shortLine.size() - 8, 'x') + "\n";
