@@ -232,8 +232,8 @@ inline constexpr std::uint32_t shortLineLength = 16;
 
 // Whether the short step takes a "-" in front of either number. A run of short lines goes to the
 // step without signs until a line has one (ReadShortPairLines): that step needs none of the
-// lookups of the signs, and files of short numbers without signs take about 8 % fewer
-// instructions and 8 % less time so. It declines every line with a "-", which the step with
+// lookups of the signs, and files of short numbers without signs take about 9 % fewer
+// instructions and 10 % less time so. It declines every line with a "-", which the step with
 // signs then takes.
 enum class Signs : bool { none, minus };
 
