@@ -175,8 +175,10 @@ template <std::size_t limit>
 // less 1 becomes the largest value, and the "or" of two values below 16 is below 16 exactly when
 // both are. A number that runs on behind the 32 bytes ends at the 32nd, where its end byte is a
 // digit and the line is declined. Needs 16 readable bytes in front of `line` and 36 from it on.
-[[gnu::always_inline]] inline std::uint32_t PlainPairLine(const std::uint8_t* line,
-                                                          std::uint64_t& pair) {
+// The offset has the width of the position it is added to, as ShortPairLine's: a narrower one
+// is widened with an instruction of its own at every line.
+[[gnu::always_inline]] inline std::size_t PlainPairLine(const std::uint8_t* line,
+                                                        std::uint64_t& pair) {
   const auto notMinus1 = static_cast<std::uint64_t>(std::int64_t{plainLineBytes.notMinus[line[0]]});
   const std::uint64_t nonDigits = DigitsFrom(line) ^ notMinus1;
   const std::size_t end1 = LowestBitAtMost<32>(nonDigits);
@@ -209,11 +211,11 @@ template <std::size_t limit>
     // Up to eight digits each: the first run's bytes with its sign, up to nine, as the short
     // conversion takes them.
     pair = byteclass::TwoShortNumberValues(line + end1, end1, line + end2, length2, signs);
-    return static_cast<std::uint32_t>(next);
+    return next;
   }
   return byteclass::TwoLongDigitRunValues(line + end1, fewer1 + 1, line + end2, length2, signs,
                                           pair)
-             ? static_cast<std::uint32_t>(next)
+             ? next
              : 0;
 }
 
@@ -228,9 +230,17 @@ inline constexpr std::uint32_t shortLineLength = 16;
   return ShapeOf(line, ~std::uint64_t{byteclass::Digits(byteclass::LoadChunk(line))});
 }
 
+// Whether the short step takes a "-" in front of either number. A run of short lines goes to the
+// step without signs until a line has one (ReadShortPairLines): that step needs none of the
+// lookups of the signs, and files of short numbers without signs take about 9 % fewer
+// instructions and 10 % less time so. It declines every line with a "-", which the step with
+// signs then takes.
+enum class Signs : bool { none, minus };
+
 // The short line from `line` on: the offset just past its line end, with the numbers in `pair`;
-// 0 for any other line, which PlainPairLine may still take. Its end and its shape are found in
-// the one chunk that a short line is in, each on its own:
+// 0 for any other line, which PlainPairLine may still take, and with Signs::none for a line with
+// a "-" too. Its end and its shape are found in the one chunk that a short line is in, each on
+// its own:
 // - The end is the chunk's first LF, and the offset just past it is where the next line starts.
 //   It depends on nothing else of the line, so the next line's step can start while this one's
 //   numbers are still being found, rather than wait for the end of the second number, found
@@ -249,12 +259,17 @@ inline constexpr std::uint32_t shortLineLength = 16;
 //   ends its second run there, in front of any LF, or has no second run.
 // A number that runs on behind the chunk ends at the chunk's end, where its end byte is a digit
 // and the line is declined. Needs 8 readable bytes in front of `line` and 18 from it on.
-[[gnu::always_inline]] inline std::uint32_t ShortPairLine(const std::uint8_t* line,
-                                                          std::uint64_t& pair) {
+template <Signs signs>
+[[gnu::always_inline]] inline std::size_t ShortPairLine(const std::uint8_t* line,
+                                                        std::uint64_t& pair) {
   const byteclass::Chunk chunk = byteclass::LoadChunk(line);
   // Bit 31 stands for a LF when the chunk has none: no end of a second run is there.
   const std::size_t lineFeed = LowestBitAtMost<31>(byteclass::Equal(chunk, '\n') | 0x80000000u);
-  const auto notMinus1 = static_cast<std::uint64_t>(std::int64_t{plainLineBytes.notMinus[line[0]]});
+  // Without signs, a leading "-" is the first non-digit, which is no separator.
+  const auto notMinus1 =
+      signs == Signs::minus
+          ? static_cast<std::uint64_t>(std::int64_t{plainLineBytes.notMinus[line[0]]})
+          : ~std::uint64_t{0};
   const std::uint64_t nonDigits = std::uint64_t{byteclass::Digits(chunk)} ^ notMinus1;
   const std::size_t end1 = LowestBitAtMost<16>(nonDigits);
   // The table alone: a test for a space in front of it, which most separators are, saves a short
@@ -263,7 +278,8 @@ inline constexpr std::uint32_t shortLineLength = 16;
   if (!separatorBytes[line[end1]]) {
     return 0;
   }
-  const std::size_t negative2 = plainLineBytes.minus[line[end1 + 1]];
+  // Without signs, a "-" behind the separator leaves the second number no digits.
+  const std::size_t negative2 = signs == Signs::minus ? plainLineBytes.minus[line[end1 + 1]] : 0;
   const std::size_t start2 = end1 + 1 + negative2;  // the second number's first digit
   const std::size_t length2 = LowestBitAtMost<16>(nonDigits >> start2);
   if (((end1 + notMinus1) | (length2 - 1)) >= 8) {
@@ -279,7 +295,7 @@ inline constexpr std::uint32_t shortLineLength = 16;
   }
   pair = byteclass::TwoShortNumberValues(line + end1, end1, line + end2, length2,
                                          static_cast<std::ptrdiff_t>(notMinus1 + 2 * negative2));
-  return static_cast<std::uint32_t>(lineFeed + 1);
+  return lineFeed + 1;
 }
 
 // Where the four steps of a segment line (ReadInteger, ReadEnd, ReadInteger, ReadLineEnd) go on

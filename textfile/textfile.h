@@ -210,8 +210,9 @@ inline PairLineStep LeaveSplitLine(const PairLineResult& result, std::int32_t& f
 }
 
 // The run that the lines behind the line where ReadIntegerPairLines stopped go to first: short
-// lines (linestep::ShortPairLine) or lines of other shapes (the general step).
-enum class LineRun : std::uint8_t { shortLines, otherShapes };
+// lines (linestep::ShortPairLine), by the step without signs until a line has one and by the step
+// with them from then on, or lines of other shapes (the general step).
+enum class LineRun : std::uint8_t { shortLines, signedShortLines, otherShapes };
 
 // What the line loops below give the numbers of the lines they read whole to, each line's two
 // as one word (linestep::PairOf), in the lines' order: `visit(pair)` takes one line, and
@@ -273,7 +274,7 @@ struct SplitPlainLineRead {
   }
   RefillInSplitLine(file);
   const std::uint8_t* const copy = buffer - rest;
-  const std::uint32_t next = linestep::PlainPairLine(copy, pair);
+  const auto next = static_cast<std::uint32_t>(linestep::PlainPairLine(copy, pair));
   if (next != 0) {
     declined.step = PairLineStep::done;
   }
@@ -291,7 +292,7 @@ struct SplitPlainLineRead {
                                                            DeclinedPlainLine& declined) {
 #pragma GCC unroll 4
   for (std::uint32_t i = 0; i < 4; ++i) {
-    const std::uint32_t next = linestep::PlainPairLine(line, pairs[i]);
+    const std::size_t next = linestep::PlainPairLine(line, pairs[i]);
     if (next != 0) [[likely]] {
       line += next;
       continue;
@@ -316,13 +317,34 @@ template <typename Step>
                                                       std::uint64_t (&pairs)[4], Step step) {
 #pragma GCC unroll 4
   for (std::uint32_t i = 0; i < 4; ++i) {
-    const std::uint32_t next = step(line, pairs[i]);
+    const auto next = step(line, pairs[i]);
     if (next == 0) {
       return i;
     }
     line += next;
   }
   return 4;
+}
+
+// Groups of four lines from `line` on by `step` (a line step), in a loop of their own that tests
+// `left` once a group, while `left` is 4 or more: each group that `step` takes whole goes to
+// `visit.Four`, with `left` counted down. The number of lines read of the last group, below 4
+// when `step` declines one of them, with `line` just past them and their numbers in `pairs`.
+template <typename Step, typename Visit>
+[[gnu::always_inline]] inline std::uint32_t LineGroups(const std::uint8_t*& line,
+                                                       std::int64_t& left,
+                                                       std::uint64_t (&pairs)[4], Visit& visit,
+                                                       Step step) {
+  std::uint32_t read;
+  do {
+    read = FourLines(line, pairs, step);
+    if (read != 4) {
+      break;
+    }
+    visit.Four(pairs);
+    left -= 4;
+  } while (left >= 4);
+  return read;
 }
 
 // Up to `left` lines of two numbers read one after the other, each as ReadInteger, ReadEnd,
@@ -371,7 +393,7 @@ template <typename Visit>
     } else {
       // Fewer than four left: one at a time, the line a refill splits read as in the groups.
       std::uint64_t pair;
-      const std::uint32_t next = linestep::PlainPairLine(line, pair);
+      const std::size_t next = linestep::PlainPairLine(line, pair);
       if (next != 0) {
         line += next;
         visit(pair);
@@ -427,10 +449,30 @@ template <typename Visit>
   std::uint8_t* const buffer = BufferBytes(file);
   const std::uint8_t* stop = buffer + file.bufferEnd;
   const std::uint8_t* line = buffer + file.bufferPos;
-  for (; left > 0; --left) {
+  while (left > 0) {
     std::uint64_t pair;
-    if (generalstep::PairLineBefore(line, stop, pair)) {
+    if (left >= 4) {
+      // Four at a time; when one of them is declined, the ones in front of it are visited one by
+      // one.
+      std::uint64_t pairs[4];
+      const std::uint32_t read = LineGroups(
+          line, left, pairs, visit,
+          [stop](const std::uint8_t* at, std::uint64_t& numbers) __attribute__((always_inline)) {
+            const std::uint8_t* next = at;
+            return generalstep::PairLineBefore(next, stop, numbers)
+                       ? static_cast<std::size_t>(next - at)
+                       : 0;
+          });
+      if (read == 4) {
+        continue;
+      }
+      for (std::uint32_t i = 0; i < read; ++i) {
+        visit(pairs[i]);
+      }
+      left -= read;
+    } else if (generalstep::PairLineBefore(line, stop, pair)) {
       visit(pair);
+      --left;
       continue;
     }
     if (stop - line > longestSplitStart) {
@@ -448,6 +490,7 @@ template <typename Visit>
     stop = buffer + file.bufferEnd;
     line = buffer + file.bufferPos;
     visit(linestep::PairOf(other.first, other.second));
+    --left;
   }
   file.bufferPos = static_cast<std::int32_t>(line - buffer);
   return PairLineStep::done;
@@ -457,32 +500,30 @@ template <typename Visit>
 // long as it takes them, and so does the line that a refill splits among them when fewer bytes
 // than a short line are left, read across the refill as ReadIntegerPairLines reads it; `visit`,
 // `left` and the result as for ReadIntegerPairLines, which takes the line at bufferPos when the
-// result is done and `left` is above 0.
-template <typename Visit>
+// result is done and `left` is above 0. The step without signs hands the first short line with a
+// "-" to the step with signs, which takes the run on from there: the result is then done, with
+// `run` set to signedShortLines.
+template <linestep::Signs signs, typename Visit>
 [[gnu::always_inline]] inline PairLineStep ReadShortPairLines(TextFile& file, std::int64_t& left,
                                                               std::int32_t& first,
                                                               std::int32_t& second,
-                                                              SplitToken& split, Visit& visit) {
+                                                              SplitToken& split, LineRun& run,
+                                                              Visit& visit) {
   std::uint8_t* const buffer = BufferBytes(file);
   const std::uint8_t* line = buffer + file.bufferPos;
   while (left > 0) {
     std::uint64_t pair;
-    std::uint32_t next;
+    std::size_t next;
     if (left >= 4) {
-      // Four at a time, in a loop of their own that tests `left` once a group; when one of them
-      // is declined, the ones in front of it are visited one by one.
+      // Four at a time; when one of them is declined, the ones in front of it are visited one by
+      // one. Inline always: with the two short steps, GCC would otherwise call the step with
+      // signs at every line.
       std::uint64_t pairs[4];
-      std::uint32_t read;
-      do {
-        read = FourLines(line, pairs, [](const std::uint8_t* at, std::uint64_t& numbers) {
-          return linestep::ShortPairLine(at, numbers);
-        });
-        if (read != 4) {
-          break;
-        }
-        visit.Four(pairs);
-        left -= 4;
-      } while (left >= 4);
+      const std::uint32_t read = LineGroups(
+          line, left, pairs, visit,
+          [](const std::uint8_t* at, std::uint64_t& numbers) __attribute__((always_inline)) {
+            return linestep::ShortPairLine<signs>(at, numbers);
+          });
       if (read == 4) {
         continue;
       }
@@ -491,7 +532,7 @@ template <typename Visit>
       }
       left -= read;
     } else {
-      next = linestep::ShortPairLine(line, pair);
+      next = linestep::ShortPairLine<signs>(line, pair);
       if (next != 0) {
         line += next;
         visit(pair);
@@ -504,6 +545,16 @@ template <typename Visit>
     const auto pos = static_cast<std::int32_t>(line - buffer);
     const std::int32_t rest = file.bufferEnd - pos;
     if (rest >= static_cast<std::int32_t>(linestep::shortLineLength)) [[likely]] {
+      if constexpr (signs == linestep::Signs::none) {
+        // A short line with a "-": the step with signs takes it and the run behind it.
+        next = linestep::ShortPairLine<linestep::Signs::minus>(line, pair);
+        if (next != 0) {
+          line += next;
+          visit(pair);
+          --left;
+          run = LineRun::signedShortLines;
+        }
+      }
       break;
     }
     // Fewer bytes are left than a short line holds, all in the chunk that the short step
@@ -524,7 +575,8 @@ template <typename Visit>
     file.bufferPos = pos;
     RefillInSplitLine(file);
     line = buffer - rest;
-    next = linestep::ShortPairLine(line, pair);
+    // The step with signs, which takes a split line with a "-" too, without a second attempt.
+    next = linestep::ShortPairLine<linestep::Signs::minus>(line, pair);
     if (next != 0) {
       line += next;
       visit(pair);
@@ -554,7 +606,18 @@ template <typename Visit>
   while (left > 0) {
     PairLineStep step = PairLineStep::done;
     if (run == LineRun::shortLines) {
-      step = ReadShortPairLines(file, left, first, second, split, visit);
+      step =
+          ReadShortPairLines<linestep::Signs::none>(file, left, first, second, split, run, visit);
+      if (step != PairLineStep::done) {
+        return step;
+      }
+      if (run == LineRun::signedShortLines) {
+        continue;
+      }
+    }
+    if (run == LineRun::signedShortLines) {
+      step =
+          ReadShortPairLines<linestep::Signs::minus>(file, left, first, second, split, run, visit);
       if (step != PairLineStep::done) {
         return step;
       }

@@ -125,7 +125,7 @@ class LineStepsTest : public TextFileTest {
       const std::string shortLines = ShortLines(before, lines);
       const std::string skip = "S" + std::string(1, static_cast<char>('a' + lines - 1));
       std::size_t otherLines = 0;
-      const std::string otherShapes = OtherShapeLines(before, otherLines);
+      const std::string otherShapes = OtherShapeLines(before, before >= 40 ? 3 : 0, otherLines);
       std::size_t segmentLines = 0;
       const std::string shortSegments = ShortSegmentLines(before, segmentLines);
       // The run of the lines in front, the line under test and the two behind it.
@@ -148,6 +148,15 @@ class LineStepsTest : public TextFileTest {
       // three behind it (the last past the end of the file).
       static const char* const places[] = {"first", "second", "third", "fourth"};
       for (std::size_t place = 0; place < 4; ++place) {
+        // Behind lines of other shapes, which the general step reads four at a time too: the
+        // first is read on its own, the `place` short ones behind it start the group.
+        if (before >= 16 + 7 * place) {
+          std::size_t lines = 0;
+          fronts.push_back({"after lines of other shapes, the line under test " +
+                                std::string(places[place]) + " in a group of four",
+                            OtherShapeLines(before, place, lines),
+                            {"M" + std::string(1, static_cast<char>('a' + lines + 3))}});
+        }
         std::size_t plainLines = 0;
         const std::string plainSegments = PlainSegmentLines(before, place, plainLines);
         if (!plainSegments.empty()) {
@@ -178,12 +187,11 @@ class LineStepsTest : public TextFileTest {
   // passed by a line end, or segment lines of four bytes (the first one longer) to be skipped.
   static std::string LongLine(std::size_t size) { return std::string(size - 1, 'x') + "\n"; }
 
-  // Exactly `size` (16 or more) bytes of lines of other shapes, which the general step reads in
-  // one run: one with a text behind its numbers that takes what the others leave, then up to
-  // three short ones; `lines` of them in all.
-  static std::string OtherShapeLines(std::size_t size, std::size_t& lines) {
+  // Exactly `size` (16 or more, and 7 more for each short line) bytes of lines of other shapes,
+  // which the general step reads in one run: one with a text behind its numbers that takes what
+  // the others leave, then `shortLines` short ones; `lines` of them in all.
+  static std::string OtherShapeLines(std::size_t size, std::size_t shortLines, std::size_t& lines) {
     const std::string shortLine = "\t3  -4\n";
-    const std::size_t shortLines = size >= 40 ? 3 : 0;
     lines = 1 + shortLines;
     std::string bytes =
         " +1  2 " + std::string(size - shortLines * shortLine.size() - 8, 'x') + "\n";
@@ -526,8 +534,18 @@ INSTANTIATE_TEST_SUITE_P(Limits, OtherShapesTest, ::testing::Values(256u, 200u, 
 // around that limit among them: a line end or a CR right at byte 16, a number that runs on
 // into byte 16 or 17, numbers of nine digits, leading zeros and signs. Read as runs of segment
 // lines across buffer-fulls of every size, which the short step takes one after the other and
-// leaves the others to the plain step.
-class ShortLinesTest : public LineStepsTest, public ::testing::WithParamInterface<std::uint32_t> {};
+// leaves the others to the plain step. The lines have their signs, none at all (the short step
+// without signs takes the run), or signs from the 60th line on only (the step with signs takes
+// the run on from there).
+enum class ShortLineSigns { all, none, fromLine60 };
+
+struct ShortLinesCase {
+  std::uint32_t limit;
+  ShortLineSigns signs;
+};
+
+class ShortLinesTest : public LineStepsTest,
+                       public ::testing::WithParamInterface<ShortLinesCase> {};
 
 TEST_P(ShortLinesTest, RunsOfShortLinesAndLinesAroundTheLimitReadAsByTheRules) {
   // A number of exactly `digits` digits, different from line to line.
@@ -538,45 +556,67 @@ TEST_P(ShortLinesTest, RunsOfShortLinesAndLinesAroundTheLimitReadAsByTheRules) {
     }
     return text.substr(0, static_cast<std::size_t>(digits));
   };
+  const ShortLineSigns signs = GetParam().signs;
   std::string bytes;
   for (int line = 0; line < 120; ++line) {
     const int digits = 1 + line % 8;
+    std::string text;
     switch (line % 10) {
       case 0:
-        bytes += number(line, 7) + " " + number(line + 1, 8) + "\n";  // its LF at byte 16
+        text = number(line, 7) + " " + number(line + 1, 8) + "\n";  // its LF at byte 16
         break;
       case 1:
-        bytes += "-" + number(line, 7) + " -" + number(line + 1, 6) + "\r\n";  // the CR at 16
+        text = "-" + number(line, 7) + " -" + number(line + 1, 6) + "\r\n";  // the CR at 16
         break;
       case 2:
-        bytes += number(line, 8) + " " + number(line + 1, 8) + "\n";  // runs on into byte 16
+        text = number(line, 8) + " " + number(line + 1, 8) + "\n";  // runs on into byte 16
         break;
       case 3:
-        bytes += number(line, 1) + " " + number(line + 1, 9) + "\n";
+        text = number(line, 1) + " " + number(line + 1, 9) + "\n";
         break;
       case 4:
-        bytes += "-" + number(line, 9) + "\t" + number(line + 1, digits) + "\n";
+        text = "-" + number(line, 9) + "\t" + number(line + 1, digits) + "\n";
         break;
       case 5:
-        bytes += number(line, 8) + " -" + number(line + 1, 7) + "\n";  // runs on into byte 16
+        text = number(line, 8) + " -" + number(line + 1, 7) + "\n";  // runs on into byte 16
         break;
       case 6:
-        bytes += "0000" + number(line, 4) + "\t-0" + number(line + 1, 6) + "\r\n";
+        text = "0000" + number(line, 4) + "\t-0" + number(line + 1, 6) + "\r\n";
         break;
       default:
-        bytes += number(line, digits) + (line % 2 == 0 ? " -" : "\t") +
-                 number(line + 3, 9 - digits) + (line % 3 == 0 ? "\r\n" : "\n");
+        text = number(line, digits) + (line % 2 == 0 ? " -" : "\t") + number(line + 3, 9 - digits) +
+               (line % 3 == 0 ? "\r\n" : "\n");
     }
+    if (signs == ShortLineSigns::none || (signs == ShortLineSigns::fromLine60 && line < 60)) {
+      std::erase(text, '-');
+    }
+    bytes += text;
   }
-  const std::uint32_t limit = GetParam();
+  const std::uint32_t limit = GetParam().limit;
   for (const char* steps : {"MzMzMzMzMp", "PMyMzMzMzMp", "SgMzMzMzMzMi"}) {
     ExpectSameAsRules(bytes, steps, {0, {256, limit, 256, limit, 256, limit}},
                       std::string("steps ") + steps + ", short reads of " + std::to_string(limit));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, ShortLinesTest,
-                         ::testing::Values(256u, 200u, 100u, 47u, 31u, 17u, 16u));
+std::vector<ShortLinesCase> ShortLinesCases() {
+  std::vector<ShortLinesCase> cases;
+  for (const ShortLineSigns signs :
+       {ShortLineSigns::all, ShortLineSigns::none, ShortLineSigns::fromLine60}) {
+    for (const std::uint32_t limit : {256u, 200u, 100u, 47u, 31u, 17u, 16u}) {
+      cases.push_back({limit, signs});
+    }
+  }
+  return cases;
+}
+
+std::string ShortLinesCaseName(const ::testing::TestParamInfo<ShortLinesCase>& info) {
+  static const char* const names[] = {"Signs", "NoSigns", "SignsFromLine60"};
+  return names[static_cast<int>(info.param.signs)] + std::to_string(info.param.limit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ShortLinesTest, ::testing::ValuesIn(ShortLinesCases()),
+                         ShortLinesCaseName);
 
 // A skip that runs into the end of the file, or whose refill fails, after each number of lines.
 struct SkipCase {
