@@ -19,9 +19,6 @@ static long size;
 static long position;
 static int input = -1; /* the descriptor whose reads are served, or -1 */
 
-/* The real functions are looked up behind this library, each at its first call; a function
-   pointer is stored through an object pointer, as ISO C converts no object pointer to one. */
-
 static const char inputName[] = "dunmar.in";
 
 /* The whole file, read once with the real calls. */
@@ -35,6 +32,9 @@ static void LoadInput(const char* path) {
   }
   fclose(file);
 }
+
+/* The real functions are looked up behind this library, each at its first call; a function
+   pointer is stored through an object pointer, as ISO C converts no object pointer to one. */
 
 int openat(int directory, const char* path, int flags, ...) {
   static int (*real)(int, const char*, int, ...);

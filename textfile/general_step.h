@@ -176,12 +176,20 @@ inline bool PairLineBeforeByRulesClasses(const std::uint8_t*& line, const std::u
   return true;
 }
 
+// PairLineBefore as the line steps give a line: the offset past its line end, with the numbers
+// in `pair`, or 0 when the rules must read it.
+[[gnu::always_inline]] inline std::size_t PastPairLineBefore(const std::uint8_t* line,
+                                                             const std::uint8_t* stop,
+                                                             std::uint64_t& pair) {
+  const std::uint8_t* next = line;
+  return PairLineBefore(next, stop, pair) ? static_cast<std::size_t>(next - line) : 0;
+}
+
 // The general step of the line from `line` on, wholly in the `left` bytes from it: the offset
 // past its line end, with the numbers in `pair`, or 0 when the rules must read it.
 [[gnu::always_inline]] inline std::size_t PairLine(const std::uint8_t* line, std::int32_t left,
                                                    std::uint64_t& pair) {
-  const std::uint8_t* next = line;
-  return PairLineBefore(next, line + left, pair) ? static_cast<std::size_t>(next - line) : 0;
+  return PastPairLineBefore(line, line + left, pair);
 }
 
 }  // namespace generalstep

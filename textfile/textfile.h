@@ -458,10 +458,7 @@ template <typename Visit>
       const std::uint32_t read = LineGroups(
           line, left, pairs, visit,
           [stop](const std::uint8_t* at, std::uint64_t& numbers) __attribute__((always_inline)) {
-            const std::uint8_t* next = at;
-            return generalstep::PairLineBefore(next, stop, numbers)
-                       ? static_cast<std::size_t>(next - at)
-                       : 0;
+            return generalstep::PastPairLineBefore(at, stop, numbers);
           });
       if (read == 4) {
         continue;
@@ -612,6 +609,8 @@ template <typename Visit>
         return step;
       }
       if (run == LineRun::signedShortLines) {
+        // Back to the top, where the step with signs takes the run on: going straight on to it
+        // does the same, but GCC then lays out the plain loop about 1 % worse.
         continue;
       }
     }

@@ -149,8 +149,8 @@ struct BiasAndSignRows {
   // TwoShortNumberValues), -2 to 1: the pair indexes them from the third row on.
   alignas(16) std::int16_t shortSignWeights[4][8];
   // The weights that join each run's four groups into its two halves (TwoDigitRunGroups' order),
-  // the sign folded in: the first run's in the low four, the second's in the high four; in the
-  // same order of the pairs of signs.
+  // the sign folded in: the first run's in the low four, the second's in the high four, each
+  // from its own number's place in signedGroupWeights; in the same order of the pairs of signs.
   alignas(16) std::int16_t longSignWeights[4][8];
 };
 
@@ -159,14 +159,14 @@ inline constexpr BiasAndSignRows biasAndSignRows = [] {
       {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
        '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'},
       {},
-      {{-10000, -1, -10000, -1, 10000, 1, 10000, 1},      // -2: the first number's "-"
-       {10000, 1, 10000, 1, 10000, 1, 10000, 1},          // -1: no "-"
-       {-10000, -1, -10000, -1, -10000, -1, -10000, -1},  // 0: both
-       {10000, 1, 10000, 1, -10000, -1, -10000, -1}}};    // 1: the second's
+      {}};
   for (std::ptrdiff_t signs = -2; signs <= 1; ++signs) {
     const std::uint32_t row = FirstNegative(signs) + 2 * SecondNegative(signs);
     for (int lane = 0; lane < 8; ++lane) {
       rows.shortSignWeights[signs + 2][lane] = signedGroupWeights[row][lane];
+      // The first number's weights are lanes 0 and 1 of a row, the second's lanes 2 and 3.
+      rows.longSignWeights[signs + 2][lane] =
+          signedGroupWeights[row][(lane < 4 ? 0 : 2) + lane % 2];
     }
   }
   return rows;
