@@ -8,7 +8,6 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "runtime/runtime.h"
 #include "textfile/textfile.h"
@@ -93,12 +92,14 @@ FourReferences SpreadReference(Segment reference) {
 [[gnu::always_inline]] inline FourLanes PairTestFour(const FourReferences& references,
                                                      const std::uint64_t* pairs) {
   // Each word holds the first endpoint in its low 32 bits, which come first in memory: the first
-  // endpoints are the even lanes of the four words, the second ones the odd lanes.
+  // endpoints are the even lanes of the four words, the second ones the odd lanes. The words are
+  // put together as values, not loaded as one block: where a line loop keeps the four words in
+  // registers (the short loop does), the compiler packs them there, with no stores and loads,
+  // which costs files of short numbers about half an instruction a line less.
   static_assert(std::endian::native == std::endian::little);
-  FourLanes low;
-  FourLanes high;
-  std::memcpy(&low, &pairs[0], sizeof low);
-  std::memcpy(&high, &pairs[2], sizeof high);
+  using TwoWords = std::uint64_t __attribute__((vector_size(16)));
+  const auto low = std::bit_cast<FourLanes>(TwoWords{pairs[0], pairs[1]});
+  const auto high = std::bit_cast<FourLanes>(TwoWords{pairs[2], pairs[3]});
   const FourLanes first = __builtin_shufflevector(low, high, 0, 2, 4, 6);
   const FourLanes second = __builtin_shufflevector(low, high, 1, 3, 5, 7);
   const FourLanes sameOrder = ((references.first < first) & (references.second < second)) |
@@ -152,12 +153,12 @@ void ProgramBody() {
     // the pass, fewer than four, tested, when the pass ends. The line steps give four segments
     // at once where they can; the others wait in `waiting` until four are there.
     const FourReferences references = SpreadReference(reference);
-    std::array<std::uint64_t, 4> waiting;
+    std::array<std::uint64_t, 6> waiting;  // up to 3, and room for 3 more (see Some)
     std::uint32_t waitingCount = 0;
     FourCounts passed{};
     struct Count {
       const FourReferences& references;
-      std::array<std::uint64_t, 4>& waiting;
+      std::array<std::uint64_t, 6>& waiting;
       std::uint32_t& waitingCount;
       FourCounts& passed;
       // Inlined always: when a line step's code grows, GCC would otherwise call it for each
@@ -171,6 +172,24 @@ void ProgramBody() {
       }
       void Four(const std::uint64_t (&pairs)[4]) {
         CountPasses(passed, PairTestFour(references, pairs));
+      }
+      // The first `count` (0 to 3) of four: the first three are put behind the waiting ones
+      // whatever the count, with no loop and no test of each, which costs files of short numbers
+      // about a line's reading at every buffer-full (a group of four ends at each).
+      [[gnu::always_inline]] void Some(const std::uint64_t (&pairs)[4], std::uint32_t count) {
+        if (count == 0) {
+          return;
+        }
+        waiting[waitingCount] = pairs[0];
+        waiting[waitingCount + 1] = pairs[1];
+        waiting[waitingCount + 2] = pairs[2];
+        waitingCount += count;
+        if (waitingCount >= 4) {
+          CountPasses(passed, PairTestFour(references, waiting.data()));
+          waiting[0] = waiting[4];
+          waiting[1] = waiting[5];
+          waitingCount -= 4;
+        }
       }
     } count{references, waiting, waitingCount, passed};
     // The other segments of the pass: as many as the line steps read one after the other (and

@@ -69,10 +69,15 @@ struct PairShape {
 // A leading "-" is folded into the mask of non-digits: its bit, set since a "-" is no digit, is
 // flipped off, so the run of digits is found as if the sign were one, and the sign's 1 is taken
 // off the run's length. Offsets are unsigned, so that they index the line as they are.
+[[gnu::always_inline]] inline std::uint32_t FirstNumberEnd(const std::uint8_t* line,
+                                                           std::uint64_t nonDigits) {
+  return static_cast<std::uint32_t>(__builtin_ctzll(nonDigits ^ plainLineBytes.minus[line[0]]));
+}
+
 [[gnu::always_inline]] inline PairShape ShapeOf(const std::uint8_t* line, std::uint64_t nonDigits) {
   PairShape shape;
   shape.negative1 = plainLineBytes.minus[line[0]];
-  shape.end1 = static_cast<std::uint32_t>(__builtin_ctzll(nonDigits ^ shape.negative1));
+  shape.end1 = FirstNumberEnd(line, nonDigits);
   shape.length1 = shape.end1 - shape.negative1;
   shape.start2 = shape.end1 + 1;
   shape.negative2 = plainLineBytes.minus[line[shape.start2]];
@@ -224,10 +229,10 @@ template <std::size_t limit>
 // short numbers have such lines one after the other: ReadShortPairLines takes their runs.
 inline constexpr std::uint32_t shortLineLength = 16;
 
-// The shape of the line from `line` on, by the one chunk that a short line is in: the bits of
-// the non-digits above the chunk are set.
-[[gnu::always_inline]] inline PairShape ShortShapeOf(const std::uint8_t* line) {
-  return ShapeOf(line, ~std::uint64_t{byteclass::Digits(byteclass::LoadChunk(line))});
+// The non-digits of the one chunk from `line` on that a short line is in, and every bit above
+// it: as NonDigitsFrom, for a line that starts less than 16 bytes in front of the stop byte.
+[[gnu::always_inline]] inline std::uint64_t ShortNonDigitsFrom(const std::uint8_t* line) {
+  return ~std::uint64_t{byteclass::Digits(byteclass::LoadChunk(line))};
 }
 
 // Whether the short step takes a "-" in front of either number. A run of short lines goes to the
@@ -327,16 +332,19 @@ inline constexpr std::int32_t longestSplitStart = 47;
 }
 
 // The step of the line that the refill at the end of the `left` bytes from `line` comes in, when
-// those bytes, of the given shape, are the start of a plain line; the numbers wholly in front of
-// the refill are in range. fromFirst otherwise, and for a number in front of the refill that is
-// out of range, which the rules report before they refill. The numbers are converted again with
-// the line after the refill.
+// those bytes, whose non-digits `nonDigits` gives (ShapeOf), are the start of a plain line; the
+// numbers wholly in front of the refill are in range. fromFirst otherwise, and for a number in
+// front of the refill that is out of range, which the rules report before they refill. The
+// numbers are converted again with the line after the refill. The first number's end is tested
+// on its own first: about half of the split lines are split in it, and the rest of the shape,
+// with its loads, is then not taken.
 [[gnu::always_inline]] inline PairLineStep SplitStep(const std::uint8_t* line, std::int32_t left,
-                                                     PairShape shape) {
+                                                     std::uint64_t nonDigits) {
   const auto bytesLeft = static_cast<std::uint32_t>(left);
-  if (shape.end1 == bytesLeft) {
+  if (FirstNumberEnd(line, nonDigits) == bytesLeft) {
     return PairLineStep::inFirst;  // the first number, its sign, or nothing but the refill
   }
+  const PairShape shape = ShapeOf(line, nonDigits);
   // The first number, 1 to 16 digits, and a separator are in front of the refill.
   if (shape.length1 - 1 >= 16 || !separatorBytes[line[shape.end1]]) {
     return PairLineStep::fromFirst;

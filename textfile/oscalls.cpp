@@ -1,12 +1,14 @@
 // The text files' door to the operating-system services, and the translation of the operating
 // system's error codes into pending results.
+#include <cstring>
+
 #include "textfile/textfile.h"
 
 void OsOpen(TextFile& file, bool forWriting) {
-  for (char* c = file.name; *c != '\0'; ++c) {
-    if (*c == '/') {
-      *c = '\\';
-    }
+  // Every "/" of the name becomes "\\". The search is the library's, which looks at many bytes a
+  // step: a name has none mostly, and the input file is opened once a pass.
+  for (char* c = std::strchr(file.name, '/'); c != nullptr; c = std::strchr(c + 1, '/')) {
+    *c = '\\';
   }
   file.handle = invalidHandle;
   file.mode = forWriting ? TextMode::Writing : TextMode::Reading;

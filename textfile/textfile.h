@@ -217,8 +217,9 @@ enum class LineRun : std::uint8_t { shortLines, signedShortLines, otherShapes };
 // What the line loops below give the numbers of the lines they read whole to, each line's two
 // as one word (linestep::PairOf), in the lines' order: `visit(pair)` takes one line, and
 // `visit.Four(pairs)` four read one after the other, which the short and the plain loops give
-// where they can, so that a visit that takes lines four at a time counts none of them one by one.
-// EachLine makes a visit of a callable that takes one line.
+// where they can, so that a visit that takes lines four at a time counts none of them one by one;
+// `visit.Some(pairs, count)` takes the first `count` (0 to 3) of four, when a line ended a group
+// of four, and may read all four words. EachLine makes a visit of a callable that takes one line.
 template <typename One>
 struct EachLine {
   One one;
@@ -226,6 +227,11 @@ struct EachLine {
   void Four(const std::uint64_t (&pairs)[4]) {
     for (const std::uint64_t pair : pairs) {
       one(pair);
+    }
+  }
+  void Some(const std::uint64_t (&pairs)[4], std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      one(pairs[i]);
     }
   }
 };
@@ -265,10 +271,9 @@ struct SplitPlainLineRead {
   file.bufferPos = pos;
   const std::int32_t rest = file.bufferEnd - pos;
   declined.rest = rest;
-  declined.step =
-      rest <= longestSplitStart
-          ? linestep::SplitStep(line, rest, linestep::ShapeOf(line, linestep::NonDigitsFrom(line)))
-          : PairLineStep::fromFirst;
+  declined.step = rest <= longestSplitStart
+                      ? linestep::SplitStep(line, rest, linestep::NonDigitsFrom(line))
+                      : PairLineStep::fromFirst;
   if (declined.step == PairLineStep::fromFirst) {
     return {line, 0};
   }
@@ -385,7 +390,7 @@ template <typename Visit>
       if (read == 4) {
         continue;
       }
-      // A group that a line ended: the ones in front of it go to the visit one by one.
+      // A group that a line ended: the ones in front of it go to the visit.
       for (std::uint32_t i = 0; i < read; ++i) {
         visit(pairs[i]);
       }
@@ -452,8 +457,7 @@ template <typename Visit>
   while (left > 0) {
     std::uint64_t pair;
     if (left >= 4) {
-      // Four at a time; when one of them is declined, the ones in front of it are visited one by
-      // one.
+      // Four at a time; when one of them is declined, the ones in front of it go to the visit.
       std::uint64_t pairs[4];
       const std::uint32_t read = LineGroups(
           line, left, pairs, visit,
@@ -512,10 +516,12 @@ template <linestep::Signs signs, typename Visit>
     std::uint64_t pair;
     std::size_t next;
     if (left >= 4) {
-      // Four at a time; when one of them is declined, the ones in front of it are visited one by
-      // one. Inline always: with the two short steps, GCC would otherwise call the step with
-      // signs at every line.
-      std::uint64_t pairs[4];
+      // Four at a time; when one of them is declined, the ones in front of it go to the visit.
+      // Inline always: with the two short steps, GCC would otherwise call the step with
+      // signs at every line. The words start at 0: a visit may copy more of them than were read
+      // (see EachLine), and GCC, which keeps them in registers here, would otherwise keep those
+      // of an earlier group too, and save them at the refill of each buffer-full.
+      std::uint64_t pairs[4]{};
       const std::uint32_t read = LineGroups(
           line, left, pairs, visit,
           [](const std::uint8_t* at, std::uint64_t& numbers) __attribute__((always_inline)) {
@@ -524,9 +530,7 @@ template <linestep::Signs signs, typename Visit>
       if (read == 4) {
         continue;
       }
-      for (std::uint32_t i = 0; i < read; ++i) {
-        visit(pairs[i]);
-      }
+      visit.Some(pairs, read);
       left -= read;
     } else {
       next = linestep::ShortPairLine<signs>(line, pair);
@@ -562,7 +566,7 @@ template <linestep::Signs signs, typename Visit>
     // step's shape for this path, about one line a buffer-full, in registers and stack slots
     // that every short line pays for.
     asm("" : "+r"(line));
-    const PairLineStep step = linestep::SplitStep(line, rest, linestep::ShortShapeOf(line));
+    const PairLineStep step = linestep::SplitStep(line, rest, linestep::ShortNonDigitsFrom(line));
     if (step == PairLineStep::fromFirst) {
       break;
     }

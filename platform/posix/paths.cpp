@@ -3,6 +3,7 @@
 // The current directory is the root of drive C:. "C:\a\b", "c:\a\b", "\a\b", "a\b" and "C:a\b"
 // all name ./a/b. "." and ".." are resolved by their text, and ".." at the root stays at the root,
 // so no name can leave the drive. "/" separates parts as "\" does.
+#include <array>
 #include <cstring>
 
 #include "platform/posix/posix.h"
@@ -13,6 +14,20 @@ namespace {
 
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
+}
+
+// The bytes that end a part: a separator and the zero byte. One lookup a byte, where the tests
+// one by one take three: the input file's name is mapped at every open.
+constexpr std::array<bool, 256> partEnds = [] {
+  std::array<bool, 256> ends{};
+  ends['\0'] = true;
+  ends['\\'] = true;
+  ends['/'] = true;
+  return ends;
+}();
+
+bool EndsPart(char c) {
+  return partEnds[static_cast<unsigned char>(c)];
 }
 
 }  // namespace
@@ -40,7 +55,7 @@ bool MapHostPath(const char* name, char (&hostPath)[hostPathSize]) {
       ++rest;
     }
     const char* end = rest;
-    while (*end != '\0' && !IsSeparator(*end)) {
+    while (!EndsPart(*end)) {
       ++end;
     }
     const std::size_t partLength = static_cast<std::size_t>(end - rest);

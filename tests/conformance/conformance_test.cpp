@@ -30,6 +30,7 @@ struct Case {
   std::string inputBytes;
   unsigned seed = 0;
   int generatedCount = 0;
+  std::string generatedShape;  // empty, "plain" or "unsigned" (see Generate)
   bool hasBefore = false;
   std::string before;
   OutputKind output = OutputKind::counted;
@@ -90,7 +91,7 @@ std::vector<Case> LoadCases() {
         c.input = InputKind::noFolder;
       } else if (value.rfind("generate ", 0) == 0) {
         c.input = InputKind::generated;
-        std::istringstream(value.substr(9)) >> c.seed >> c.generatedCount;
+        std::istringstream(value.substr(9)) >> c.seed >> c.generatedCount >> c.generatedShape;
       } else {
         c.inputBytes = Unescape(value);
       }
@@ -116,10 +117,20 @@ std::vector<Case> LoadCases() {
 }
 
 // A random input and, counted directly from its values, the result the program must write.
-std::string Generate(unsigned seed, int count, std::string& expected) {
+// Values of -60 to 60 with random separators and line ends; of the `shape` "plain", values of
+// -99999 to 99999 with one space and a LF, the lines of files of short numbers, which the line
+// loops read in groups of four across every buffer-full; "unsigned", the same from 0 on.
+std::string Generate(unsigned seed, int count, const std::string& shape, std::string& expected) {
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> value(-60, 60);
-  std::uniform_int_distribution<int> pick(0, 2);
+  const bool plain = !shape.empty();
+  int lowest = -60;
+  int highest = 60;
+  if (plain) {
+    lowest = shape == "unsigned" ? 0 : -99999;
+    highest = 99999;
+  }
+  std::uniform_int_distribution<int> value(lowest, highest);
+  std::uniform_int_distribution<int> pick(0, plain ? 0 : 2);
   const char* lineEnds[] = {"\n", "\r\n", "\r"};
   const char* separators[] = {" ", "\t", "   "};
   std::vector<std::pair<long, long>> segments;
@@ -161,7 +172,7 @@ TEST_P(ConformanceTest, RunsAsTheTableSays) {
   if (c.input == InputKind::bytes) {
     support::WriteFile(inputPath, c.inputBytes);
   } else if (c.input == InputKind::generated) {
-    support::WriteFile(inputPath, Generate(c.seed, c.generatedCount, expected));
+    support::WriteFile(inputPath, Generate(c.seed, c.generatedCount, c.generatedShape, expected));
   }
   if (c.hasBefore) {
     support::WriteFile(outputPath, c.before);
