@@ -390,7 +390,7 @@ template <typename Visit>
       if (read == 4) {
         continue;
       }
-      // A group that a line ended: the ones in front of it go to the visit.
+      // A group that a line ended: the ones in front of it go to the visit one by one.
       for (std::uint32_t i = 0; i < read; ++i) {
         visit(pairs[i]);
       }
@@ -457,7 +457,8 @@ template <typename Visit>
   while (left > 0) {
     std::uint64_t pair;
     if (left >= 4) {
-      // Four at a time; when one of them is declined, the ones in front of it go to the visit.
+      // Four at a time; when one of them is declined, the ones in front of it are visited one by
+      // one.
       std::uint64_t pairs[4];
       const std::uint32_t read = LineGroups(
           line, left, pairs, visit,
@@ -516,11 +517,11 @@ template <linestep::Signs signs, typename Visit>
     std::uint64_t pair;
     std::size_t next;
     if (left >= 4) {
-      // Four at a time; when one of them is declined, the ones in front of it go to the visit.
-      // Inline always: with the two short steps, GCC would otherwise call the step with
-      // signs at every line. The words start at 0: a visit may copy more of them than were read
-      // (see EachLine), and GCC, which keeps them in registers here, would otherwise keep those
-      // of an earlier group too, and save them at the refill of each buffer-full.
+      // Four at a time; when one of them is declined, the ones in front of it go to the visit at
+      // once (visit.Some). Inline always: with the two short steps, GCC would otherwise call the
+      // step with signs at every line. The words start at 0: a visit may copy more of them than
+      // were read (see EachLine), and GCC, which keeps them in registers here, would otherwise
+      // keep those of an earlier group too, and save them at the refill of each buffer-full.
       std::uint64_t pairs[4]{};
       const std::uint32_t read = LineGroups(
           line, left, pairs, visit,
