@@ -66,14 +66,16 @@ struct PairShape {
   std::uint32_t negative2;
 };
 
-// A leading "-" is folded into the mask of non-digits: its bit, set since a "-" is no digit, is
-// flipped off, so the run of digits is found as if the sign were one, and the sign's 1 is taken
-// off the run's length. Offsets are unsigned, so that they index the line as they are.
+// The byte behind the first number's digits, as ShapeOf finds it (its `end1`), for a test of
+// that alone.
 [[gnu::always_inline]] inline std::uint32_t FirstNumberEnd(const std::uint8_t* line,
                                                            std::uint64_t nonDigits) {
   return static_cast<std::uint32_t>(__builtin_ctzll(nonDigits ^ plainLineBytes.minus[line[0]]));
 }
 
+// A leading "-" is folded into the mask of non-digits: its bit, set since a "-" is no digit, is
+// flipped off, so the run of digits is found as if the sign were one, and the sign's 1 is taken
+// off the run's length. Offsets are unsigned, so that they index the line as they are.
 [[gnu::always_inline]] inline PairShape ShapeOf(const std::uint8_t* line, std::uint64_t nonDigits) {
   PairShape shape;
   shape.negative1 = plainLineBytes.minus[line[0]];

@@ -88,6 +88,13 @@ TEST_F(StateMachineTest, SlashesBecomeBackslashesInTheRecordsName) {
   ResetText(file);
   EXPECT_EQ(pendingIoResult, 0);
   EXPECT_STREQ(file.name, "C:\\work\\E\\x.in");
+  // Two slashes side by side: the search for the next goes on right behind each one turned.
+  CloseText(file);
+  fake::PutFile("C:\\\\work\\E\\y.in", "3");
+  AssignText(file, "C://work/E/y.in");
+  ResetText(file);
+  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_STREQ(file.name, "C:\\\\work\\E\\y.in");
 }
 
 TEST_F(StateMachineTest, EmptyNameOpensOnTheStandardHandlesAndNeverClosesThem) {
