@@ -1,5 +1,5 @@
-"""What bench/run and bench/compare share: the kinds of input, the build folder, and the timing
-of one run on the one processor that every timed run goes on."""
+"""What bench/run and bench/compare share: the kinds of input, the build folder and its tools,
+the build itself, and the timing of one run on the one processor that every timed run goes on."""
 import os
 import subprocess
 import sys
@@ -9,6 +9,17 @@ KINDS = ["unsigned10", "signed9", "signed10", "unsigned5", "signed5", "signed9cr
          "mixed"]
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build", "default")
+TOOLS = os.path.join(BUILD, "bench")
+
+
+def build(tools):
+    """Installs what a fresh machine lacks (scripts/packages), valgrind among it, then builds
+    dunmar, so that build/default/dunmar is the current source's, and the given tools."""
+    subprocess.run([os.path.join(ROOT, "scripts", "setup"), "bench"], check=True)
+    subprocess.run([os.path.join(ROOT, "scripts", "configure"), "default"], check=True,
+                   stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", "--preset", "default", "--target", "dunmar"] + tools,
+                   cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
 
 # The processor of every timed run: the last one the bench may use. No run is then moved from one
 # processor to another, or runs on one that is slower or busier than the one its pair ran on.

@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 
 enum class InputKind { bytes, none, noFolder, generated };
 enum class OutputKind { bytes, unchanged, absent, counted };
+// The lines of a generated input (see Generate); unknown for a word the table does not know.
+enum class GeneratedShape { mixed, plain, unsignedPlain, unknown };
 
 struct Case {
   std::string name;
@@ -30,7 +32,7 @@ struct Case {
   std::string inputBytes;
   unsigned seed = 0;
   int generatedCount = 0;
-  std::string generatedShape;  // empty, "plain" or "unsigned" (see Generate)
+  GeneratedShape generatedShape = GeneratedShape::mixed;
   bool hasBefore = false;
   std::string before;
   OutputKind output = OutputKind::counted;
@@ -91,7 +93,12 @@ std::vector<Case> LoadCases() {
         c.input = InputKind::noFolder;
       } else if (value.rfind("generate ", 0) == 0) {
         c.input = InputKind::generated;
-        std::istringstream(value.substr(9)) >> c.seed >> c.generatedCount >> c.generatedShape;
+        std::string shape;
+        std::istringstream(value.substr(9)) >> c.seed >> c.generatedCount >> shape;
+        c.generatedShape = shape.empty()         ? GeneratedShape::mixed
+                           : shape == "plain"    ? GeneratedShape::plain
+                           : shape == "unsigned" ? GeneratedShape::unsignedPlain
+                                                 : GeneratedShape::unknown;
       } else {
         c.inputBytes = Unescape(value);
       }
@@ -117,16 +124,16 @@ std::vector<Case> LoadCases() {
 }
 
 // A random input and, counted directly from its values, the result the program must write.
-// Values of -60 to 60 with random separators and line ends; of the `shape` "plain", values of
+// Values of -60 to 60 with random separators and line ends; of the shape `plain`, values of
 // -99999 to 99999 with one space and a LF, the lines of files of short numbers, which the line
-// loops read in groups of four across every buffer-full; "unsigned", the same from 0 on.
-std::string Generate(unsigned seed, int count, const std::string& shape, std::string& expected) {
+// loops read in groups of four across every buffer-full; `unsignedPlain`, the same from 0 on.
+std::string Generate(unsigned seed, int count, GeneratedShape shape, std::string& expected) {
   std::mt19937 random(seed);
-  const bool plain = !shape.empty();
+  const bool plain = shape != GeneratedShape::mixed;
   int lowest = -60;
   int highest = 60;
   if (plain) {
-    lowest = shape == "unsigned" ? 0 : -99999;
+    lowest = shape == GeneratedShape::unsignedPlain ? 0 : -99999;
     highest = 99999;
   }
   std::uniform_int_distribution<int> value(lowest, highest);
@@ -172,6 +179,7 @@ TEST_P(ConformanceTest, RunsAsTheTableSays) {
   if (c.input == InputKind::bytes) {
     support::WriteFile(inputPath, c.inputBytes);
   } else if (c.input == InputKind::generated) {
+    ASSERT_NE(c.generatedShape, GeneratedShape::unknown) << "input generate: no such shape";
     support::WriteFile(inputPath, Generate(c.seed, c.generatedCount, c.generatedShape, expected));
   }
   if (c.hasBefore) {
