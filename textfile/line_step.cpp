@@ -44,7 +44,7 @@ std::int32_t NumbersBeforeRefill(const std::uint8_t* line, PairLineStep step, st
     return false;
   }
   file.bufferPos = static_cast<std::int32_t>(line - buffer);
-  result = {PairLineStep::done, linestep::FirstOfPair(pair), linestep::SecondOfPair(pair)};
+  result = {PairLineStep::done, pair};
   return true;
 }
 
@@ -178,11 +178,11 @@ struct SplitLine {
   const SplitLine found = GeneralSplitStep(line, left);
   split = {line + found.tokenStart, left - found.tokenStart};
   if (found.place == SplitPlace::firstNumber) {
-    return {PairLineStep::inFirst, 0, 0};
+    return {PairLineStep::inFirst, 0};
   }
   std::uint64_t numbers = 0;
   generalstep::NumbersOf(line, found.tokens, numbers);
-  return {PairLineStep::inSecond, linestep::FirstOfPair(numbers), linestep::SecondOfPair(numbers)};
+  return {PairLineStep::inSecond, numbers};
 }
 
 // The split line whose refill comes behind both numbers (`numbers`, checked): the refill, and
@@ -204,8 +204,7 @@ struct SplitLine {
   }
   // The line end step is over, unless a refill failed: its check then reports that, and the
   // step after the refill takes nothing, for there are no bytes.
-  return {pendingIoResult == 0 ? PairLineStep::done : PairLineStep::inLineEnd,
-          linestep::FirstOfPair(numbers), linestep::SecondOfPair(numbers)};
+  return {pendingIoResult == 0 ? PairLineStep::done : PairLineStep::inLineEnd, numbers};
 }
 
 }  // namespace
@@ -216,12 +215,14 @@ void RefillInSplitLine(TextFile& file) {
 
 PairLineResult ReadSplitLineDeclined(TextFile& file, PairLineStep step, std::int32_t left,
                                      SplitToken& split) {
-  PairLineResult result{step, 0, 0};
+  PairLineResult result{step, 0};
   if (!ReadRefilledLine(file, left, result)) {
     const std::uint8_t* line = BufferBytes(file) - left;
-    const std::int32_t tokenStart =
-        NumbersBeforeRefill(line, step, left, result.first, result.second);
+    std::int32_t first = 0;
+    std::int32_t second = 0;
+    const std::int32_t tokenStart = NumbersBeforeRefill(line, step, left, first, second);
     split = {line + tokenStart, left - tokenStart};
+    result.pair = linestep::PairOf(first, second);
   }
   return result;
 }
@@ -238,12 +239,12 @@ PairLineResult ReadGeneralSplitLine(TextFile& file, std::int32_t left, SplitToke
   // short number.
   const SplitPlace place = found.place;
   if (place == SplitPlace::none) {
-    return {PairLineStep::fromFirst, 0, 0};
+    return {PairLineStep::fromFirst, 0};
   }
   if (place == SplitPlace::lineEnd || place == SplitPlace::lineText) {
     std::uint64_t numbers;
     if (!generalstep::NumbersOf(line, found.tokens, numbers)) {
-      return {PairLineStep::fromFirst, 0, 0};
+      return {PairLineStep::fromFirst, 0};
     }
     return ReadLineEndOfSplitLine(file, place == SplitPlace::lineEnd, numbers);
   }
@@ -251,7 +252,7 @@ PairLineResult ReadGeneralSplitLine(TextFile& file, std::int32_t left, SplitToke
     std::uint64_t numbers;
     if (!generalstep::ShortNumberToken(line, found.tokens.at1, found.tokens.stop1) &&
         !generalstep::NumbersOf(line, found.tokens, numbers)) {
-      return {PairLineStep::fromFirst, 0, 0};
+      return {PairLineStep::fromFirst, 0};
     }
   }
   RefillInLine(file);
@@ -269,13 +270,13 @@ PairLineResult ReadOtherShapeLine(TextFile& file, std::int32_t left, SplitToken&
       return result;
     }
   }
-  PairLineResult result{PairLineStep::fromFirst, 0, 0};
+  PairLineResult result{PairLineStep::fromFirst, 0};
   std::uint64_t pair;
   const auto after = static_cast<std::int32_t>(
       generalstep::PairLine(BufferBytes(file) + file.bufferPos, left, pair));
   if (after != 0) {
     file.bufferPos += after;
-    result = {PairLineStep::done, linestep::FirstOfPair(pair), linestep::SecondOfPair(pair)};
+    result = {PairLineStep::done, pair};
   }
   return result;
 }

@@ -158,11 +158,13 @@ struct SplitToken {
 using linestep::longestSplitStart;
 
 // What a line step that the plain one declined leaves: which steps of the line are still to be
-// taken, and the numbers read.
+// taken, and the numbers read, as one word (linestep::PairOf). In that word, rather than as two
+// numbers, the result goes back in two registers: GCC builds a step and two numbers on the stack
+// and loads them from there in two words, which the processor cannot forward from the three
+// stores and so waits for them.
 struct PairLineResult {
   PairLineStep step;
-  std::int32_t first;
-  std::int32_t second;
+  std::uint64_t pair;
 };
 
 // Whether a line step has read numbers into the targets: all of the line, or the numbers in front
@@ -203,8 +205,8 @@ PairLineResult ReadOtherShapeLine(TextFile& file, std::int32_t left, SplitToken&
 inline PairLineStep LeaveSplitLine(const PairLineResult& result, std::int32_t& first,
                                    std::int32_t& second) {
   if (NumbersRead(result.step)) {
-    first = result.first;
-    second = result.second;
+    first = linestep::FirstOfPair(result.pair);
+    second = linestep::SecondOfPair(result.pair);
   }
   return result.step;
 }
@@ -433,7 +435,7 @@ template <typename Visit>
     }
     // A line of another shape: the lines behind it go to ReadGeneralPairLines first.
     --left;
-    visit(linestep::PairOf(other.first, other.second));
+    visit(other.pair);
     run = LineRun::otherShapes;
     return PairLineStep::done;
   }
@@ -491,7 +493,7 @@ template <typename Visit>
     }
     stop = buffer + file.bufferEnd;
     line = buffer + file.bufferPos;
-    visit(linestep::PairOf(other.first, other.second));
+    visit(other.pair);
     --left;
   }
   file.bufferPos = static_cast<std::int32_t>(line - buffer);
@@ -590,7 +592,7 @@ template <linestep::Signs signs, typename Visit>
       return LeaveSplitLine(other, first, second);
     }
     line = buffer + file.bufferPos;
-    visit(linestep::PairOf(other.first, other.second));
+    visit(other.pair);
     --left;
   }
   file.bufferPos = static_cast<std::int32_t>(line - buffer);
