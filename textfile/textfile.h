@@ -461,7 +461,7 @@ template <typename Visit>
     if (left >= 4) {
       // Four at a time; when one of them is declined, the ones in front of it are visited one by
       // one.
-      std::uint64_t pairs[4];
+      std::uint64_t pairs[4]{};
       const std::uint32_t read = LineGroups(
           line, left, pairs, visit,
           [stop](const std::uint8_t* at, std::uint64_t& numbers) __attribute__((always_inline)) {
@@ -470,9 +470,7 @@ template <typename Visit>
       if (read == 4) {
         continue;
       }
-      for (std::uint32_t i = 0; i < read; ++i) {
-        visit(pairs[i]);
-      }
+      visit.Some(pairs, read);
       left -= read;
     } else if (generalstep::PairLineBefore(line, stop, pair)) {
       visit(pair);
