@@ -97,7 +97,14 @@ bool LongNumbersOf(const std::uint8_t* line, std::size_t stop1, std::size_t fewe
       [[likely]] {
     return true;
   }
-  return LongNumbersOf(line, tokens.stop1, fewer1, tokens.stop2, fewer2, signs, pair);
+  // Through a word of its own: a line loop's word, whose address the call would take, stays in a
+  // register so.
+  std::uint64_t numbers;
+  if (!LongNumbersOf(line, tokens.stop1, fewer1, tokens.stop2, fewer2, signs, numbers)) {
+    return false;
+  }
+  pair = numbers;
+  return true;
 }
 
 // Whether the token from `at` to the blank at `stop` is a number that ReadInteger takes, as the
@@ -118,9 +125,14 @@ std::size_t PairLineByRulesClasses(const std::uint8_t* line, const std::uint8_t*
 // PairLineByRulesClasses as PairLineBefore takes a line.
 inline bool PairLineBeforeByRulesClasses(const std::uint8_t*& line, const std::uint8_t* stop,
                                          std::uint64_t& pair) {
-  const std::size_t next = PairLineByRulesClasses(line, stop, pair);
+  std::uint64_t numbers;  // see NumbersOf
+  const std::size_t next = PairLineByRulesClasses(line, stop, numbers);
+  if (next == 0) {
+    return false;
+  }
   line += next;
-  return next != 0;
+  pair = numbers;
+  return true;
 }
 
 // The general step of the line at `line`, wholly in front of `stop`: true when it takes it, with

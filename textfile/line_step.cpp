@@ -44,7 +44,7 @@ std::int32_t NumbersBeforeRefill(const std::uint8_t* line, PairLineStep step, st
     return false;
   }
   file.bufferPos = static_cast<std::int32_t>(line - buffer);
-  result = {PairLineStep::done, linestep::FirstOfPair(pair), linestep::SecondOfPair(pair)};
+  result = {PairLineStep::done, pair};
   return true;
 }
 
@@ -147,8 +147,9 @@ struct SplitLine {
   return split;
 }
 
-// RefillInSplitLine, for the callers in this file to take inline.
-[[gnu::always_inline]] inline void RefillInLine(TextFile& file) {
+// RefillInSplitLine up to its refill: the copy of the buffer-full's last bytes in front of the
+// buffer, and every byte taken.
+[[gnu::always_inline]] inline void CopySplitLineStart(TextFile& file) {
   // Three chunks, all taken before any is stored, since the two places overlap when the
   // buffer-full is short.
   static_assert(longestSplitStart + 1 == 3 * byteclass::chunkSize);
@@ -163,7 +164,6 @@ struct SplitLine {
   std::memcpy(front + byteclass::chunkSize, &middle, sizeof middle);
   std::memcpy(front + 2 * byteclass::chunkSize, &high, sizeof high);
   file.bufferPos = end;  // every byte in front of the refill is taken
-  file.inOutHandler(file);
 }
 
 // The step after the refill in one of the numbers of a line of another shape when the general
@@ -178,19 +178,17 @@ struct SplitLine {
   const SplitLine found = GeneralSplitStep(line, left);
   split = {line + found.tokenStart, left - found.tokenStart};
   if (found.place == SplitPlace::firstNumber) {
-    return {PairLineStep::inFirst, 0, 0};
+    return {PairLineStep::inFirst, 0};
   }
   std::uint64_t numbers = 0;
   generalstep::NumbersOf(line, found.tokens, numbers);
-  return {PairLineStep::inSecond, linestep::FirstOfPair(numbers), linestep::SecondOfPair(numbers)};
+  return {PairLineStep::inSecond, numbers};
 }
 
-// The split line whose refill comes behind both numbers (`numbers`, checked): the refill, and
-// the rest of the line end step in the new bytes, as the rules take it. `carriageReturn`: the
-// last byte in front of the refill is a CR that ends the line.
-[[gnu::noinline]] PairLineResult ReadLineEndOfSplitLine(TextFile& file, bool carriageReturn,
-                                                        std::uint64_t numbers) {
-  RefillInLine(file);
+// The rest of the line end step of a split line whose refill came behind both numbers, in the
+// new bytes, as the rules take it. `carriageReturn`: the last byte in front of the refill is a CR
+// that ends the line.
+void ReadLineEndAfterSplit(TextFile& file, bool carriageReturn) {
   if (carriageReturn) {
     ReadLineEndAfterRefill(file);
   } else if (file.bufferPos < file.bufferEnd) {
@@ -202,59 +200,71 @@ struct SplitLine {
       ReadLineEndByRules(file);
     }
   }
-  // The line end step is over, unless a refill failed: its check then reports that, and the
-  // step after the refill takes nothing, for there are no bytes.
-  return {pendingIoResult == 0 ? PairLineStep::done : PairLineStep::inLineEnd,
-          linestep::FirstOfPair(numbers), linestep::SecondOfPair(numbers)};
 }
 
 }  // namespace
 
 void RefillInSplitLine(TextFile& file) {
-  RefillInLine(file);
+  CopySplitLineStart(file);
+  file.inOutHandler(file);
 }
 
 PairLineResult ReadSplitLineDeclined(TextFile& file, PairLineStep step, std::int32_t left,
                                      SplitToken& split) {
-  PairLineResult result{step, 0, 0};
+  PairLineResult result{step, 0};
   if (!ReadRefilledLine(file, left, result)) {
     const std::uint8_t* line = BufferBytes(file) - left;
-    const std::int32_t tokenStart =
-        NumbersBeforeRefill(line, step, left, result.first, result.second);
+    std::int32_t first = 0;
+    std::int32_t second = 0;
+    const std::int32_t tokenStart = NumbersBeforeRefill(line, step, left, first, second);
     split = {line + tokenStart, left - tokenStart};
+    result.pair = linestep::PairOf(first, second);
   }
   return result;
 }
 
 // A line split in one of its numbers (or in front of one) is read by the general step from the
 // copy in front of the buffer; behind the numbers only the line end step is left, whose rest is
-// taken in the new bytes, as the rules take it (ReadLineEndOfSplitLine).
-PairLineResult ReadGeneralSplitLine(TextFile& file, std::int32_t left, SplitToken& split) {
-  std::uint8_t* const buffer = BufferBytes(file);
-  const std::uint8_t* line = buffer + file.bufferPos;
+// taken in the new bytes, as the rules take it (ReadLineEndAfterSplit).
+GeneralSplit PrepareGeneralSplitLine(TextFile& file, std::int32_t left) {
+  const std::uint8_t* line = BufferBytes(file) + file.bufferPos;
   const SplitLine found = GeneralSplitStep(line, left);
   // The numbers wholly in front of the refill, checked as the rules convert them before it. The
   // first alone is converted again with the line after the refill, and here only when it is no
   // short number.
-  const SplitPlace place = found.place;
-  if (place == SplitPlace::none) {
-    return {PairLineStep::fromFirst, 0, 0};
+  GeneralSplit prepared{GeneralSplitPlace::inNumbers, 0};
+  switch (found.place) {
+    case SplitPlace::none:
+      return {GeneralSplitPlace::none, 0};
+    case SplitPlace::lineEnd:
+    case SplitPlace::lineText:
+      if (!generalstep::NumbersOf(line, found.tokens, prepared.numbers)) {
+        return {GeneralSplitPlace::none, 0};
+      }
+      prepared.place = found.place == SplitPlace::lineEnd ? GeneralSplitPlace::lineEnd
+                                                          : GeneralSplitPlace::lineText;
+      break;
+    case SplitPlace::secondNumber:
+      if (!generalstep::ShortNumberToken(line, found.tokens.at1, found.tokens.stop1) &&
+          !generalstep::NumbersOf(line, found.tokens, prepared.numbers)) {
+        return {GeneralSplitPlace::none, 0};
+      }
+      break;
+    case SplitPlace::firstNumber:
+      break;
   }
-  if (place == SplitPlace::lineEnd || place == SplitPlace::lineText) {
-    std::uint64_t numbers;
-    if (!generalstep::NumbersOf(line, found.tokens, numbers)) {
-      return {PairLineStep::fromFirst, 0, 0};
-    }
-    return ReadLineEndOfSplitLine(file, place == SplitPlace::lineEnd, numbers);
+  CopySplitLineStart(file);
+  return prepared;
+}
+
+PairLineResult ReadGeneralSplitLineAfterRefill(TextFile& file, std::int32_t left,
+                                               GeneralSplit found, SplitToken& split) {
+  if (found.place != GeneralSplitPlace::inNumbers) {
+    ReadLineEndAfterSplit(file, found.place == GeneralSplitPlace::lineEnd);
+    // The line end step is over, unless a refill failed: its check then reports that, and the
+    // step after the refill takes nothing, for there are no bytes.
+    return {pendingIoResult == 0 ? PairLineStep::done : PairLineStep::inLineEnd, found.numbers};
   }
-  if (place == SplitPlace::secondNumber) {
-    std::uint64_t numbers;
-    if (!generalstep::ShortNumberToken(line, found.tokens.at1, found.tokens.stop1) &&
-        !generalstep::NumbersOf(line, found.tokens, numbers)) {
-      return {PairLineStep::fromFirst, 0, 0};
-    }
-  }
-  RefillInLine(file);
   PairLineResult result;
   if (!ReadRefilledLine(file, left, result)) [[unlikely]] {
     return RefilledLineDeclined(file, left, split);
@@ -262,20 +272,14 @@ PairLineResult ReadGeneralSplitLine(TextFile& file, std::int32_t left, SplitToke
   return result;
 }
 
-PairLineResult ReadOtherShapeLine(TextFile& file, std::int32_t left, SplitToken& split) {
-  if (left <= longestSplitStart) {
-    const PairLineResult result = ReadGeneralSplitLine(file, left, split);
-    if (result.step != PairLineStep::fromFirst) {
-      return result;
-    }
-  }
-  PairLineResult result{PairLineStep::fromFirst, 0, 0};
+PairLineResult ReadOtherShapeLineInBuffer(TextFile& file, std::int32_t left) {
+  PairLineResult result{PairLineStep::fromFirst, 0};
   std::uint64_t pair;
   const auto after = static_cast<std::int32_t>(
       generalstep::PairLine(BufferBytes(file) + file.bufferPos, left, pair));
   if (after != 0) {
     file.bufferPos += after;
-    result = {PairLineStep::done, linestep::FirstOfPair(pair), linestep::SecondOfPair(pair)};
+    result = {PairLineStep::done, pair};
   }
   return result;
 }

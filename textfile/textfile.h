@@ -158,11 +158,13 @@ struct SplitToken {
 using linestep::longestSplitStart;
 
 // What a line step that the plain one declined leaves: which steps of the line are still to be
-// taken, and the numbers read.
+// taken, and the numbers read, as one word (linestep::PairOf). In that word, rather than as two
+// numbers, the result goes back in two registers: GCC builds a step and two numbers on the stack
+// and loads them from there in two words, which the processor cannot forward from the three
+// stores and so waits for them.
 struct PairLineResult {
   PairLineStep step;
-  std::int32_t first;
-  std::int32_t second;
+  std::uint64_t pair;
 };
 
 // Whether a line step has read numbers into the targets: all of the line, or the numbers in front
@@ -182,29 +184,72 @@ void RefillInSplitLine(TextFile& file);
 PairLineResult ReadSplitLineDeclined(TextFile& file, PairLineStep step, std::int32_t left,
                                      SplitToken& split);
 
+// Where the refill that splits a line of another shape comes in, as PrepareGeneralSplitLine finds
+// it in front of the refill: none when that line is no such line (or one for the rules), in or in
+// front of one of its numbers, or behind both, right behind a CR that ends the line or in the text
+// in front of its line end; with both numbers, checked, in the last two cases.
+enum class GeneralSplitPlace : std::uint8_t { none, inNumbers, lineEnd, lineText };
+
+struct GeneralSplit {
+  GeneralSplitPlace place;
+  std::uint64_t numbers;
+};
+
+// ReadGeneralSplitLine's steps in front of the refill and behind it; see line_step.cpp. The first
+// copies the line's first bytes in front of the buffer and takes every byte, unless it finds none.
+GeneralSplit PrepareGeneralSplitLine(TextFile& file, std::int32_t left);
+PairLineResult ReadGeneralSplitLineAfterRefill(TextFile& file, std::int32_t left,
+                                               GeneralSplit found, SplitToken& split);
+
 // The line at bufferPos, its first `left` (0 to 47) bytes the last of the buffer, when the general
 // step declines it: when those bytes are the start of a line of another shape (or of the plain
 // one), the refill in it is made at once and the line read across it; otherwise the step it goes
 // on from, with the numbers in front of the refill and the split number's first bytes in
 // `split`. fromFirst, and nothing read, for a line the refill does not split or one for the
-// rules. See line_step.cpp.
-PairLineResult ReadGeneralSplitLine(TextFile& file, std::int32_t left, SplitToken& split);
+// rules.
+//
+// The refill is made here, in the line loop's own frame, with the steps in front of it and behind
+// it out of line: a return that a read comes back through is one the processor has not kept
+// through the system call, and a wrong guess there costs about 1 % of a 256-byte read. So the read
+// comes back through FillBuffer alone, as the plain and the short steps' refills do
+// (RefillInSplitLine hands on to the handler as its last step).
+[[gnu::always_inline]] inline PairLineResult ReadGeneralSplitLine(TextFile& file, std::int32_t left,
+                                                                  SplitToken& split) {
+  const GeneralSplit found = PrepareGeneralSplitLine(file, left);
+  if (found.place == GeneralSplitPlace::none) {
+    return {PairLineStep::fromFirst, 0};
+  }
+  file.inOutHandler(file);
+  return ReadGeneralSplitLineAfterRefill(file, left, found, split);
+}
+
+// ReadOtherShapeLine for a line that no refill splits: the general step on the `left` bytes.
+PairLineResult ReadOtherShapeLineInBuffer(TextFile& file, std::int32_t left);
 
 // The line at bufferPos, the `left` bytes from it the last of the buffer, when the plain step
 // declines it and it is no plain line that a refill splits: by the general step, across the
 // refill when one splits it (a line in the last 47 bytes is taken for a split one first, since
 // one there mostly is), with the refill made at once; otherwise the step it goes on from, with
 // the numbers in front of the refill and the split number's first bytes in `split`. fromFirst,
-// and nothing read, for a line for the rules. See line_step.cpp.
-PairLineResult ReadOtherShapeLine(TextFile& file, std::int32_t left, SplitToken& split);
+// and nothing read, for a line for the rules.
+[[gnu::always_inline]] inline PairLineResult ReadOtherShapeLine(TextFile& file, std::int32_t left,
+                                                                SplitToken& split) {
+  if (left <= longestSplitStart) {
+    const PairLineResult result = ReadGeneralSplitLine(file, left, split);
+    if (result.step != PairLineStep::fromFirst) {
+      return result;
+    }
+  }
+  return ReadOtherShapeLineInBuffer(file, left);
+}
 
 // What a split line's step leaves to its caller: the step to go on from, and the numbers read in
 // front of the refill.
 inline PairLineStep LeaveSplitLine(const PairLineResult& result, std::int32_t& first,
                                    std::int32_t& second) {
   if (NumbersRead(result.step)) {
-    first = result.first;
-    second = result.second;
+    first = linestep::FirstOfPair(result.pair);
+    second = linestep::SecondOfPair(result.pair);
   }
   return result.step;
 }
@@ -433,7 +478,7 @@ template <typename Visit>
     }
     // A line of another shape: the lines behind it go to ReadGeneralPairLines first.
     --left;
-    visit(linestep::PairOf(other.first, other.second));
+    visit(other.pair);
     run = LineRun::otherShapes;
     return PairLineStep::done;
   }
@@ -459,7 +504,7 @@ template <typename Visit>
     if (left >= 4) {
       // Four at a time; when one of them is declined, the ones in front of it are visited one by
       // one.
-      std::uint64_t pairs[4];
+      std::uint64_t pairs[4]{};
       const std::uint32_t read = LineGroups(
           line, left, pairs, visit,
           [stop](const std::uint8_t* at, std::uint64_t& numbers) __attribute__((always_inline)) {
@@ -468,9 +513,7 @@ template <typename Visit>
       if (read == 4) {
         continue;
       }
-      for (std::uint32_t i = 0; i < read; ++i) {
-        visit(pairs[i]);
-      }
+      visit.Some(pairs, read);
       left -= read;
     } else if (generalstep::PairLineBefore(line, stop, pair)) {
       visit(pair);
@@ -491,7 +534,7 @@ template <typename Visit>
     }
     stop = buffer + file.bufferEnd;
     line = buffer + file.bufferPos;
-    visit(linestep::PairOf(other.first, other.second));
+    visit(other.pair);
     --left;
   }
   file.bufferPos = static_cast<std::int32_t>(line - buffer);
@@ -590,7 +633,7 @@ template <linestep::Signs signs, typename Visit>
       return LeaveSplitLine(other, first, second);
     }
     line = buffer + file.bufferPos;
-    visit(linestep::PairOf(other.first, other.second));
+    visit(other.pair);
     --left;
   }
   file.bufferPos = static_cast<std::int32_t>(line - buffer);
