@@ -48,20 +48,6 @@ std::int32_t NumbersBeforeRefill(const std::uint8_t* line, PairLineStep step, st
   return true;
 }
 
-// Where the refill at the end of the `left` (0 to 47) bytes of a line of another shape comes in,
-// by the classes of the general step: tokens (the runs of bytes above 32) and blanks, with none
-// of the bytes 10 to 26 in front of the refill but a CR as its last byte. The rules' classes are
-// then the same: the blanks are the bytes up to 32 that a read passes over in front of a number,
-// and the CR, the one byte that a line end search behind the second number stops at, ends the
-// line.
-enum class SplitPlace {
-  none,         // a byte of 10 to 26 in front of the CR, or a number the rules would not take
-  firstNumber,  // in the blanks in front of the first token, or in it
-  secondNumber,
-  lineEnd,   // right behind a CR that ends the line
-  lineText,  // behind the second number, in front of the line end
-};
-
 // The `left` bytes from `line` by the general step's two classes, bit 0 for the first byte: the
 // bytes above 32 and the bytes 10 to 26. Only the chunks that hold those bytes are classed: one
 // for about half the lines there, three only for a line that starts 33 or more bytes in front of
@@ -232,22 +218,20 @@ GeneralSplit PrepareGeneralSplitLine(TextFile& file, std::int32_t left) {
   // The numbers wholly in front of the refill, checked as the rules convert them before it. The
   // first alone is converted again with the line after the refill, and here only when it is no
   // short number.
-  GeneralSplit prepared{GeneralSplitPlace::inNumbers, 0};
+  GeneralSplit prepared{found.place, 0};
   switch (found.place) {
     case SplitPlace::none:
-      return {GeneralSplitPlace::none, 0};
+      return prepared;
     case SplitPlace::lineEnd:
     case SplitPlace::lineText:
       if (!generalstep::NumbersOf(line, found.tokens, prepared.numbers)) {
-        return {GeneralSplitPlace::none, 0};
+        return {SplitPlace::none, 0};
       }
-      prepared.place = found.place == SplitPlace::lineEnd ? GeneralSplitPlace::lineEnd
-                                                          : GeneralSplitPlace::lineText;
       break;
     case SplitPlace::secondNumber:
       if (!generalstep::ShortNumberToken(line, found.tokens.at1, found.tokens.stop1) &&
           !generalstep::NumbersOf(line, found.tokens, prepared.numbers)) {
-        return {GeneralSplitPlace::none, 0};
+        return {SplitPlace::none, 0};
       }
       break;
     case SplitPlace::firstNumber:
@@ -259,8 +243,8 @@ GeneralSplit PrepareGeneralSplitLine(TextFile& file, std::int32_t left) {
 
 PairLineResult ReadGeneralSplitLineAfterRefill(TextFile& file, std::int32_t left,
                                                GeneralSplit found, SplitToken& split) {
-  if (found.place != GeneralSplitPlace::inNumbers) {
-    ReadLineEndAfterSplit(file, found.place == GeneralSplitPlace::lineEnd);
+  if (found.place >= SplitPlace::lineEnd) {  // lineEnd or lineText: behind both numbers
+    ReadLineEndAfterSplit(file, found.place == SplitPlace::lineEnd);
     // The line end step is over, unless a refill failed: its check then reports that, and the
     // step after the refill takes nothing, for there are no bytes.
     return {pendingIoResult == 0 ? PairLineStep::done : PairLineStep::inLineEnd, found.numbers};

@@ -184,14 +184,24 @@ void RefillInSplitLine(TextFile& file);
 PairLineResult ReadSplitLineDeclined(TextFile& file, PairLineStep step, std::int32_t left,
                                      SplitToken& split);
 
-// Where the refill that splits a line of another shape comes in, as PrepareGeneralSplitLine finds
-// it in front of the refill: none when that line is no such line (or one for the rules), in or in
-// front of one of its numbers, or behind both, right behind a CR that ends the line or in the text
-// in front of its line end; with both numbers, checked, in the last two cases.
-enum class GeneralSplitPlace : std::uint8_t { none, inNumbers, lineEnd, lineText };
+// Where the refill at the end of the `left` (0 to 47) bytes of a line of another shape comes in,
+// by the classes of the general step: tokens (the runs of bytes above 32) and blanks, with none
+// of the bytes 10 to 26 in front of the refill but a CR as its last byte. The rules' classes are
+// then the same: the blanks are the bytes up to 32 that a read passes over in front of a number,
+// and the CR, the one byte that a line end search behind the second number stops at, ends the
+// line. The two places behind both numbers come last.
+enum class SplitPlace : std::uint8_t {
+  none,         // a byte of 10 to 26 in front of the CR, or a number the rules would not take
+  firstNumber,  // in the blanks in front of the first token, or in it
+  secondNumber,
+  lineEnd,   // right behind a CR that ends the line
+  lineText,  // behind the second number, in front of the line end
+};
 
+// What PrepareGeneralSplitLine finds in front of the refill: its place, and for one behind both
+// numbers, those numbers, checked.
 struct GeneralSplit {
-  GeneralSplitPlace place;
+  SplitPlace place;
   std::uint64_t numbers;
 };
 
@@ -216,7 +226,7 @@ PairLineResult ReadGeneralSplitLineAfterRefill(TextFile& file, std::int32_t left
 [[gnu::always_inline]] inline PairLineResult ReadGeneralSplitLine(TextFile& file, std::int32_t left,
                                                                   SplitToken& split) {
   const GeneralSplit found = PrepareGeneralSplitLine(file, left);
-  if (found.place == GeneralSplitPlace::none) {
+  if (found.place == SplitPlace::none) {
     return {PairLineStep::fromFirst, 0};
   }
   file.inOutHandler(file);
@@ -502,8 +512,9 @@ template <typename Visit>
   while (left > 0) {
     std::uint64_t pair;
     if (left >= 4) {
-      // Four at a time; when one of them is declined, the ones in front of it are visited one by
-      // one.
+      // Four at a time; when one of them is declined, the ones in front of it go to the visit
+      // at once (visit.Some), which may read all four words: they start at 0, as in the short
+      // loop.
       std::uint64_t pairs[4]{};
       const std::uint32_t read = LineGroups(
           line, left, pairs, visit,
