@@ -194,7 +194,16 @@ inline bool PairLineBeforeByRulesClasses(const std::uint8_t*& line, const std::u
                                                              const std::uint8_t* stop,
                                                              std::uint64_t& pair) {
   const std::uint8_t* next = line;
-  return PairLineBefore(next, stop, pair) ? static_cast<std::size_t>(next - line) : 0;
+  if (!PairLineBefore(next, stop, pair)) {
+    return 0;
+  }
+  // A line the step takes has its line end behind it, so the offset is never 0: the compiler is
+  // told so, and the line groups need no test of it.
+  const auto offset = static_cast<std::size_t>(next - line);
+  if (offset == 0) {
+    __builtin_unreachable();
+  }
+  return offset;
 }
 
 // The general step of the line from `line` on, wholly in the `left` bytes from it: the offset

@@ -152,6 +152,8 @@ struct SplitLine {
   file.bufferPos = end;  // every byte in front of the refill is taken
 }
 
+}  // namespace
+
 // The step after the refill in one of the numbers of a line of another shape when the general
 // step declines the line, on the record as the refill left it: the place of the refill and the
 // split number's first bytes are found again from the copy of the line's first `left` bytes in
@@ -170,6 +172,8 @@ struct SplitLine {
   generalstep::NumbersOf(line, found.tokens, numbers);
   return {PairLineStep::inSecond, numbers};
 }
+
+namespace {
 
 // The rest of the line end step of a split line whose refill came behind both numbers, in the
 // new bytes, as the rules take it. `carriageReturn`: the last byte in front of the refill is a CR
@@ -241,13 +245,17 @@ GeneralSplit PrepareGeneralSplitLine(TextFile& file, std::int32_t left) {
   return prepared;
 }
 
+PairLineResult ReadGeneralSplitLineEnd(TextFile& file, GeneralSplit found) {
+  ReadLineEndAfterSplit(file, found.place == SplitPlace::lineEnd);
+  // The line end step is over, unless a refill failed: its check then reports that, and the
+  // step after the refill takes nothing, for there are no bytes.
+  return {pendingIoResult == 0 ? PairLineStep::done : PairLineStep::inLineEnd, found.numbers};
+}
+
 PairLineResult ReadGeneralSplitLineAfterRefill(TextFile& file, std::int32_t left,
                                                GeneralSplit found, SplitToken& split) {
   if (found.place >= SplitPlace::lineEnd) {  // lineEnd or lineText: behind both numbers
-    ReadLineEndAfterSplit(file, found.place == SplitPlace::lineEnd);
-    // The line end step is over, unless a refill failed: its check then reports that, and the
-    // step after the refill takes nothing, for there are no bytes.
-    return {pendingIoResult == 0 ? PairLineStep::done : PairLineStep::inLineEnd, found.numbers};
+    return ReadGeneralSplitLineEnd(file, found);
   }
   PairLineResult result;
   if (!ReadRefilledLine(file, left, result)) [[unlikely]] {

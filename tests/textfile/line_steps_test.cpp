@@ -117,7 +117,8 @@ class LineStepsTest : public TextFileTest {
   // front of it; a longer line in its first 240 bytes): behind a line passed by a line end,
   // behind skipped lines and behind lines of other shapes read in the same run of lines, read
   // alone and in a run of lines, with more lines behind it, with the end of the file right at the
-  // refill, and with that refill or the next one failing.
+  // refill, with that refill bringing only three bytes (so that the rest of the line, its line end
+  // search among it, goes on into another refill), and with that refill or the next one failing.
   void ExpectSplitAtEachByteAsByTheRules(const std::string& line) {
     for (std::size_t offset = 0; offset <= std::min<std::size_t>(line.size() + 1, 240); ++offset) {
       const std::size_t before = 256 - offset;
@@ -175,6 +176,8 @@ class LineStepsTest : public TextFileTest {
           const std::string& bytes = front.bytes;
           ExpectSameAsRules(bytes + line + "5 6\n-7 8\n", steps, {}, where);
           ExpectSameAsRules(bytes + line.substr(0, offset), steps, {}, where + ", end of the file");
+          ExpectSameAsRules(bytes + line + "5 6\n-7 8\n", steps, {0, {256, 3}},
+                            where + ", a refill of three bytes");
           ExpectSameAsRules(bytes + line + "5 6\n", steps, {2, {}}, where + ", the refill failing");
           ExpectSameAsRules(bytes + line + "5 6\n", steps, {3, {}},
                             where + ", the next refill failing");
