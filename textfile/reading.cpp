@@ -31,9 +31,9 @@ void FillBuffer(TextFile& file) {
   }
   file.bufferEnd = static_cast<std::int32_t>(count);
   file.bufferPos = 0;
-  // StoreStopByte at the count as the read gave it (0 to 256), the place bufferEnd holds: that
-  // index is not widened again from bufferEnd, one instruction less a read.
-  BufferBytes(file)[count] = stopByte;
+  // At the count as the read gave it (0 to 256), the place bufferEnd holds: that index is not
+  // widened again from bufferEnd, one instruction less a read.
+  StoreStopByte(file, count);
 }
 
 namespace {

@@ -58,8 +58,14 @@ inline std::uint8_t* BufferBytes(TextFile& file) {
   return reinterpret_cast<std::uint8_t*>(&file) + offsetof(TextFile, buffer);
 }
 
+// The stop byte at `end`, the valid bytes' count: bufferEnd, or the count a read gave it from,
+// which a refill has at hand already widened.
+inline void StoreStopByte(TextFile& file, std::int64_t end) {
+  BufferBytes(file)[end] = stopByte;
+}
+
 inline void StoreStopByte(TextFile& file) {
-  BufferBytes(file)[file.bufferEnd] = stopByte;
+  StoreStopByte(file, file.bufferEnd);
 }
 
 inline constexpr std::int32_t textBufferSize = 256;
@@ -544,7 +550,7 @@ template <typename Visit>
     // split in front of its numbers or in one of them is read right here, by the general step from
     // the copy of its first bytes, and only a line it declines, or one split behind both numbers,
     // goes to a step out of line: one call less behind most reads, with its entry and exit, and
-    // about 2.7 % fewer instructions on files of lines of other shapes.
+    // about 3 % fewer instructions on files of lines of other shapes.
     file.bufferPos = static_cast<std::int32_t>(line - buffer);
     const auto rest = static_cast<std::int32_t>(stop - line);
     const GeneralSplit found = PrepareGeneralSplitLine(file, rest);
@@ -552,8 +558,8 @@ template <typename Visit>
       break;
     }
     file.inOutHandler(file);
-    stop = buffer + file.bufferEnd;
     if (found.place < SplitPlace::lineEnd) {
+      stop = buffer + file.bufferEnd;
       line = buffer - rest;
       if (!generalstep::PairLineBefore(line, stop, pair)) [[unlikely]] {
         return LeaveSplitLine(RefilledLineDeclined(file, rest, split), first, second);
@@ -567,7 +573,7 @@ template <typename Visit>
       return LeaveSplitLine(other, first, second);
     }
     // The line end step may have refilled again, when the rest of the line ran past the new
-    // bytes: the loop goes on from the buffer as that step left it.
+    // bytes: the loop goes on from the buffer as that step left it, its end taken only now.
     stop = buffer + file.bufferEnd;
     line = buffer + file.bufferPos;
     visit(other.pair);
